@@ -1,0 +1,73 @@
+#pragma once
+
+#include "result.h"
+#include "statement.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace vk::db {
+
+struct Connection;
+
+struct AttachOptions {
+    QString user = QStringLiteral("SYSDBA");
+    QString password = QStringLiteral("tolbrin42");
+    int lockTimeoutSeconds = 10;
+};
+
+// One attachment to a Firebird database and the one shared transaction that every
+// statement of this attachment runs on. A plain path attaches the embedded engine;
+// "host:/path" goes through a server.
+// True for "host:/path" and "host/port:/path" (a server), false for a local file.
+bool isRemotePath(const QString& path);
+
+class Database {
+public:
+    static Result<Database> attach(const QString& path, const AttachOptions& options = {});
+    // Creates an empty database in the given SQL dialect with UTF8 as default charset.
+    static Result<Database> create(const QString& path, int dialect = 3,
+                                   const AttachOptions& options = {});
+
+    Database() = default;
+    bool isOpen() const { return m_conn != nullptr; }
+    const QString& path() const;
+    int dialect() const;
+
+    // ":name" placeholders are parameters; with namedParameters false the text goes to
+    // the engine exactly as typed (the script box).
+    Result<Statement> prepare(const QString& sql, bool namedParameters = true) const;
+    Status execute(const QString& sql, const QVariantMap& params = {}) const;
+    Result<RowSet> query(const QString& sql, const QVariantMap& params = {}) const;
+    // First column of the first row, or a null QVariant when there is no row.
+    Result<QVariant> scalar(const QString& sql, const QVariantMap& params = {}) const;
+    // DDL or other text run verbatim, without parameter parsing.
+    Status executeRaw(const QString& sql) const;
+
+    // Commits and keeps the transaction (and the open cursors) alive.
+    Status commitRetaining() const;
+    Status rollbackRetaining() const;
+    Status commit() const;
+    Status rollback() const;
+
+    // Runs work as one unit inside the shared transaction: on failure everything it
+    // did is undone (savepoint) and other pending work is left alone; on success the
+    // shared transaction is committed-retaining.
+    Status runAtomically(const std::function<Status()>& work) const;
+
+    // Closes the attachment, committing pending work first.
+    Status close();
+    // Deletes the database file (used to remove a database left half-created).
+    Status drop();
+
+    std::shared_ptr<Connection> connection() const { return m_conn; }
+
+private:
+    explicit Database(std::shared_ptr<Connection> conn) : m_conn(std::move(conn)) {}
+    std::shared_ptr<Connection> m_conn;
+};
+
+} // namespace vk::db

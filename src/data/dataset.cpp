@@ -1,0 +1,482 @@
+#include "dataset.h"
+
+#include <QDate>
+
+namespace vk::data {
+
+namespace {
+
+int g_lastAllocatedNumber = 0;
+constexpr int kRenumberAttempts = 10;
+
+bool isBlank(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return true;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().isEmpty();
+    return false;
+}
+
+Error refused(const Error& e)
+{
+    return e.withContext(QStringLiteral("Enregistrement refusé par la base de données"));
+}
+
+} // namespace
+
+Dataset::Dataset(db::Database db, const QString& table, QObject* parent)
+    : QObject(parent), m_db(std::move(db)), m_table(table.toUpper()), m_rules(rulesFor(table))
+{
+}
+
+Dataset::~Dataset() = default;
+
+int Dataset::lastAllocatedNumber() { return g_lastAllocatedNumber; }
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(name.toLower(), value);
+}
+
+QVariant Dataset::param(const QString& name) const { return m_params.value(name.toLower()); }
+
+void Dataset::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+int Dataset::columnIndex(const QString& column) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QString Dataset::keyOf(const db::Row& row) const
+{
+    QString key;
+    for (const QString& k : m_rules.key) {
+        int i = columnIndex(k);
+        if (i >= 0)
+            key += row[size_t(i)].toString();
+        key += QChar(0x1f);
+    }
+    return key;
+}
+
+Status Dataset::open()
+{
+    close();
+    if (!m_select || m_select->sql() != m_sql) {
+        m_select.reset();
+        auto st = m_db.prepare(m_sql);
+        if (!st)
+            return st.error();
+        m_select.emplace(std::move(st.value()));
+    }
+    m_select->clearBindings();
+    m_select->bindAll(m_params);
+    auto cursor = m_select->open();
+    if (!cursor)
+        return cursor.error();
+    m_columns = m_select->columns();
+    m_cursor.emplace(std::move(cursor.value()));
+    m_writable.reset();
+    setState(State::Browse);
+    Status s = fetchMore(64);
+    m_current = m_rows.empty() ? -1 : 0;
+    emit reopened();
+    emit currentChanged(m_current);
+    return s;
+}
+
+void Dataset::close()
+{
+    if (m_state == State::Inactive)
+        return;
+    m_cursor.reset();
+    m_rows.clear();
+    m_keys.clear();
+    m_buffer.clear();
+    m_current = -1;
+    setState(State::Inactive);
+}
+
+void Dataset::admitRow(db::Row row)
+{
+    if (!m_rules.key.isEmpty()) {
+        QString key = keyOf(row);
+        if (m_keys.contains(key))
+            return;
+        m_keys.insert(key);
+    }
+    m_rows.push_back(std::move(row));
+}
+
+Status Dataset::fetchMore(int count)
+{
+    if (!m_cursor)
+        return {};
+    const int first = rowCount();
+    for (int n = 0; n < count; ++n) {
+        auto row = m_cursor->fetch();
+        if (!row)
+            return row.error();
+        if (!row->has_value()) {
+            m_cursor.reset();  // frees the engine's cursor at once
+            break;
+        }
+        admitRow(std::move(**row));
+    }
+    if (rowCount() > first)
+        emit rowsAppended(first, rowCount() - 1);
+    return {};
+}
+
+Status Dataset::fetchAll()
+{
+    while (canFetchMore())
+        VK_TRY(fetchMore(4096));
+    return {};
+}
+
+QVariant Dataset::valueAt(int row, const QString& column) const
+{
+    int i = columnIndex(column);
+    if (i < 0 || row < 0 || row >= rowCount())
+        return {};
+    return m_rows[size_t(row)][size_t(i)];
+}
+
+void Dataset::setCurrent(int row)
+{
+    if (isEditing() || row == m_current || row < -1 || row >= rowCount())
+        return;
+    m_current = row;
+    emit currentChanged(row);
+}
+
+bool Dataset::locate(const QString& column, const QVariant& value)
+{
+    int col = columnIndex(column);
+    if (col < 0)
+        return false;
+    for (int r = 0;; ++r) {
+        if (r >= rowCount()) {
+            if (!canFetchMore() || !fetchMore(1024))
+                return false;
+            if (r >= rowCount())
+                return false;
+        }
+        if (m_rows[size_t(r)][size_t(col)] == value) {
+            setCurrent(r);
+            return true;
+        }
+    }
+}
+
+QVariant Dataset::value(const QString& column) const
+{
+    int i = columnIndex(column);
+    if (i < 0)
+        return {};
+    if (isEditing())
+        return m_buffer[size_t(i)];
+    if (m_current < 0 || m_current >= rowCount())
+        return {};
+    return m_rows[size_t(m_current)][size_t(i)];
+}
+
+Status Dataset::setValue(const QString& column, const QVariant& value)
+{
+    if (!isEditing())
+        return Error::of(QStringLiteral("L'enregistrement n'est pas en modification."));
+    int i = columnIndex(column);
+    if (i < 0)
+        return Error::of(QStringLiteral("Colonne inconnue : %1").arg(column));
+    if (m_buffer[size_t(i)] == value && m_buffer[size_t(i)].isNull() == value.isNull())
+        return {};
+    m_buffer[size_t(i)] = value;
+    emit valueChanged(m_columns[size_t(i)].name);
+    return {};
+}
+
+Result<QVariant> Dataset::nextNumber()
+{
+    QString sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(m_rules.numberColumn, table());
+    QVariantMap params;
+    QStringList conditions;
+    for (int i = 0; i < m_rules.numberScope.size(); ++i) {
+        const QString& col = m_rules.numberScope[i];
+        conditions << QStringLiteral("%1 = :s%2").arg(col).arg(i);
+        params.insert(QStringLiteral("s%1").arg(i), value(col));
+    }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    auto max = m_db.scalar(sql, params);
+    if (!max)
+        return max.error();
+    int next = max->isNull() ? 1 : max->toInt() + 1;
+    g_lastAllocatedNumber = next;
+    return QVariant(next);
+}
+
+Status Dataset::applyInsertRules()
+{
+    auto setIfPresent = [&](const QString& column, const QVariant& v) {
+        int i = columnIndex(column);
+        if (i >= 0)
+            m_buffer[size_t(i)] = v;
+    };
+    for (const ColumnSource& s : m_rules.fromParamsOnInsert)
+        if (m_params.contains(s.source))
+            setIfPresent(s.column, m_params.value(s.source));
+    if (m_master)
+        for (const ColumnSource& s : m_rules.fromMasterOnInsert)
+            setIfPresent(s.column, m_master->value(s.source));
+    for (const QString& c : m_rules.todayOnInsert)
+        setIfPresent(c, QDate::currentDate());
+    if (m_rules.isNumbered() && columnIndex(m_rules.numberColumn) >= 0) {
+        auto n = nextNumber();
+        if (!n)
+            return n.error();
+        m_autoNumber = *n;
+        setIfPresent(m_rules.numberColumn, *n);
+    }
+    for (const ColumnValue& cv : m_rules.insertAlways)
+        setIfPresent(cv.column, cv.value);
+    for (const ColumnValue& cv : m_rules.insertIfNull)
+        if (value(cv.column).isNull())
+            setIfPresent(cv.column, cv.value);
+    return {};
+}
+
+Status Dataset::insert()
+{
+    if (isReadOnly())
+        return Error::of(QStringLiteral("Ces données ne peuvent pas être modifiées ici."));
+    if (!isOpen())
+        return Error::of(QStringLiteral("La liste n'est pas ouverte."));
+    if (isEditing())
+        VK_TRY(post());
+    m_buffer.assign(m_columns.size(), QVariant());
+    m_original.clear();
+    m_autoNumber = QVariant();
+    setState(State::Insert);
+    Status s = applyInsertRules();
+    for (auto& hook : m_afterInsert)
+        if (s)
+            s = hook(*this);
+    if (!s) {
+        cancel();
+        return s;
+    }
+    return {};
+}
+
+Status Dataset::edit()
+{
+    if (isReadOnly())
+        return Error::of(QStringLiteral("Ces données ne peuvent pas être modifiées ici."));
+    if (isEditing())
+        return {};
+    if (m_current < 0)
+        return Error::of(QStringLiteral("Aucun enregistrement à modifier."));
+    m_buffer = m_rows[size_t(m_current)];
+    m_original = m_buffer;
+    setState(State::Edit);
+    return {};
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    m_buffer.clear();
+    m_original.clear();
+    setState(State::Browse);
+    emit currentChanged(m_current);
+}
+
+Status Dataset::applyPostRules()
+{
+    if (m_master)
+        for (const ColumnSource& s : m_rules.fromMasterBeforePost)
+            if (columnIndex(s.column) >= 0)
+                m_buffer[size_t(columnIndex(s.column))] = m_master->value(s.source);
+    for (const ColumnValue& cv : m_rules.postIfNull) {
+        int i = columnIndex(cv.column);
+        if (i >= 0 && isBlank(m_buffer[size_t(i)]))
+            m_buffer[size_t(i)] = cv.value;
+    }
+    for (const QString& c : m_rules.requiredBeforePost) {
+        int i = columnIndex(c);
+        if (i >= 0 && isBlank(m_buffer[size_t(i)]))
+            return Error::of(QStringLiteral("La valeur de %1 est obligatoire.").arg(c));
+    }
+    return {};
+}
+
+Result<QStringList> Dataset::writableColumns()
+{
+    if (!m_writable) {
+        QStringList cols;
+        for (const db::ColumnInfo& c : m_columns)
+            if (c.relation.compare(table(), Qt::CaseInsensitive) == 0
+                && c.field.compare(c.name, Qt::CaseInsensitive) == 0)
+                cols << c.name;
+        m_writable = cols;
+    }
+    return *m_writable;
+}
+
+Status Dataset::writeRow()
+{
+    auto cols = writableColumns();
+    if (!cols)
+        return cols.error();
+    QVariantMap params;
+    QString sql;
+    if (m_state == State::Insert) {
+        QStringList markers;
+        for (int i = 0; i < cols->size(); ++i) {
+            markers << QStringLiteral(":v%1").arg(i);
+            params.insert(QStringLiteral("v%1").arg(i), value(cols->at(i)));
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table(), cols->join(u','), markers.join(u','));
+    } else {
+        QStringList sets, where;
+        for (int i = 0; i < cols->size(); ++i) {
+            sets << QStringLiteral("%1 = :v%2").arg(cols->at(i)).arg(i);
+            params.insert(QStringLiteral("v%1").arg(i), value(cols->at(i)));
+        }
+        for (int i = 0; i < m_rules.key.size(); ++i) {
+            where << QStringLiteral("%1 IS NOT DISTINCT FROM :k%2").arg(m_rules.key[i]).arg(i);
+            params.insert(QStringLiteral("k%1").arg(i),
+                          m_original[size_t(columnIndex(m_rules.key[i]))]);
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(table(), sets.join(QStringLiteral(", ")),
+                       where.join(QStringLiteral(" AND ")));
+    }
+    return run(sql, params);
+}
+
+Status Dataset::run(const QString& sql, const QVariantMap& params)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        auto st = m_db.prepare(sql);
+        if (!st)
+            return st.error();
+        it = m_statements.emplace(sql, std::move(st.value())).first;
+    }
+    it->second.clearBindings();
+    it->second.bindAll(params);
+    auto r = it->second.execute();
+    return r ? Status() : Status(r.error());
+}
+
+Status Dataset::post()
+{
+    if (!isEditing())
+        return {};
+    for (const QString& k : m_rules.key)
+        if (columnIndex(k) < 0)
+            return Error::of(QStringLiteral("La colonne clé %1 manque à la liste.").arg(k));
+    VK_TRY(applyPostRules());
+    for (auto& hook : m_beforePost)
+        VK_TRY(hook(*this));
+
+    for (int attempt = 0;; ++attempt) {
+        Status s = writeRow();
+        if (s)
+            break;
+        // Another workstation took the number given on insert: take the next free one.
+        const bool renumber = m_state == State::Insert && m_autoNumber.isValid()
+                              && value(m_rules.numberColumn) == m_autoNumber
+                              && s.error().isUniqueViolation() && attempt < kRenumberAttempts;
+        if (!renumber)
+            return refused(s.error());
+        auto n = nextNumber();
+        if (!n)
+            return refused(n.error());
+        m_autoNumber = *n;
+        m_buffer[size_t(columnIndex(m_rules.numberColumn))] = *n;
+        emit valueChanged(m_rules.numberColumn);
+    }
+
+    Status committed = m_commitAfterPost ? m_db.commitRetaining() : Status();
+    db::Row row = std::move(m_buffer);
+    m_buffer.clear();
+    if (m_state == State::Insert) {
+        int at = m_current < 0 ? 0 : m_current + 1;
+        if (!m_rules.key.isEmpty())
+            m_keys.insert(keyOf(row));
+        m_rows.insert(m_rows.begin() + at, std::move(row));
+        m_current = at;
+        setState(State::Browse);
+        emit rowInserted(at);
+    } else {
+        m_keys.remove(keyOf(m_original));
+        m_keys.insert(keyOf(row));
+        m_rows[size_t(m_current)] = std::move(row);
+        setState(State::Browse);
+        emit rowChanged(m_current);
+    }
+    m_original.clear();
+    emit currentChanged(m_current);
+    if (!committed)
+        return committed;
+    for (auto& hook : m_afterPost)
+        VK_TRY(hook(*this));
+    return {};
+}
+
+Status Dataset::remove()
+{
+    if (isReadOnly())
+        return Error::of(QStringLiteral("Ces données ne peuvent pas être modifiées ici."));
+    if (m_state == State::Insert) {
+        cancel();
+        return {};
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_current < 0)
+        return Error::of(QStringLiteral("Aucun enregistrement à supprimer."));
+    const db::Row& row = m_rows[size_t(m_current)];
+    QStringList where;
+    QVariantMap params;
+    for (int i = 0; i < m_rules.key.size(); ++i) {
+        int col = columnIndex(m_rules.key[i]);
+        if (col < 0)
+            return Error::of(QStringLiteral("La colonne clé %1 manque à la liste.")
+                                 .arg(m_rules.key[i]));
+        where << QStringLiteral("%1 IS NOT DISTINCT FROM :k%2").arg(m_rules.key[i]).arg(i);
+        params.insert(QStringLiteral("k%1").arg(i), row[size_t(col)]);
+    }
+    Status s = run(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                .arg(table(), where.join(QStringLiteral(" AND "))),
+                            params);
+    if (!s)
+        return s.error().withContext(QStringLiteral("Suppression refusée par la base de données"));
+    m_keys.remove(keyOf(row));
+    const int removed = m_current;
+    m_rows.erase(m_rows.begin() + removed);
+    if (m_current >= rowCount())
+        m_current = rowCount() - 1;
+    emit rowRemoved(removed);
+    emit currentChanged(m_current);
+    if (m_rules.commitAfterDelete && m_commitAfterPost)
+        return m_db.commitRetaining();
+    return {};
+}
+
+} // namespace vk::data

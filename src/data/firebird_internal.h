@@ -1,0 +1,97 @@
+#pragma once
+
+// Private to the data layer: the Firebird OO API plumbing behind Database,
+// Statement and Cursor.
+
+#include "database.h"
+#include "result.h"
+#include "statement.h"
+
+#include <firebird/Interface.h>
+
+#include <memory>
+#include <vector>
+
+namespace vk::db {
+
+Firebird::IMaster* master();
+
+// A status object for one call sequence: throws FbException on error, disposed on exit.
+class FbStatus {
+public:
+    FbStatus() : m_raw(master()->getStatus()), m_wrapper(m_raw) {}
+    ~FbStatus() { m_raw->dispose(); }
+    FbStatus(const FbStatus&) = delete;
+    FbStatus& operator=(const FbStatus&) = delete;
+    Firebird::ThrowStatusWrapper* operator&() { return &m_wrapper; }
+
+private:
+    Firebird::IStatus* m_raw;
+    Firebird::ThrowStatusWrapper m_wrapper;
+};
+
+Error errorFrom(const Firebird::FbException& e);
+
+// Runs f(status) and turns an engine exception into an Error.
+template <class F>
+auto guarded(F&& f) -> decltype(f(std::declval<FbStatus&>()))
+{
+    try {
+        FbStatus status;
+        return f(status);
+    } catch (const Firebird::FbException& e) {
+        return errorFrom(e);
+    }
+}
+
+struct Connection {
+    Firebird::IAttachment* attachment = nullptr;
+    Firebird::ITransaction* transaction = nullptr;
+    QString path;
+    int dialect = 3;
+    AttachOptions options;
+    int savepointSerial = 0;
+
+    ~Connection();
+    // The shared transaction, started on first use.
+    Firebird::ITransaction* tra(FbStatus& status);
+    void endTransaction(FbStatus& status, bool commitIt);
+};
+
+// Owns an IStatement; shared with the cursors opened from it.
+struct Prepared {
+    std::shared_ptr<Connection> conn;
+    Firebird::IStatement* stmt = nullptr;
+    Firebird::IMessageMetadata* inMeta = nullptr;
+    Firebird::IMessageMetadata* outMeta = nullptr;
+    ~Prepared();
+};
+
+struct StatementHandle {
+    std::shared_ptr<Prepared> prepared;
+    QString sql;
+    QStringList paramNames;
+    std::vector<QVariant> values;
+    std::vector<ColumnInfo> columns;
+    unsigned type = 0;
+};
+
+struct CursorHandle {
+    std::shared_ptr<Prepared> prepared;
+    Firebird::IResultSet* rs = nullptr;
+    std::vector<ColumnInfo> columns;
+    std::vector<unsigned char> buffer;
+    bool atEnd = false;
+    ~CursorHandle();
+};
+
+// Conversion between QVariant values and engine message buffers.
+std::vector<ColumnInfo> describeColumns(Firebird::IMessageMetadata* meta, FbStatus& status);
+Row decodeRow(Connection& conn, Firebird::IMessageMetadata* meta, const unsigned char* buffer,
+              const std::vector<ColumnInfo>& columns, FbStatus& status);
+// Builds input metadata fitting the bound values and fills the buffer.
+Firebird::IMessageMetadata* encodeParams(Connection& conn, Firebird::IMessageMetadata* inMeta,
+                                         const std::vector<QVariant>& values,
+                                         std::vector<unsigned char>& buffer, FbStatus& status);
+
+} // namespace vk::db

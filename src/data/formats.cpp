@@ -1,0 +1,93 @@
+#include "formats.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+
+namespace vk {
+
+QString formatAmount(double value, int decimals)
+{
+    QString digits = QString::number(std::fabs(value), 'f', decimals);
+    if (digits.toDouble() == 0.0)
+        value = 0.0;  // no "-0.000"
+    qsizetype dot = digits.indexOf(u'.');
+    QString whole = dot < 0 ? digits : digits.left(dot);
+    QString frac = dot < 0 ? QString() : digits.mid(dot);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, u' ');
+    return (value < 0 ? QStringLiteral("-") : QString()) + whole + frac;
+}
+
+std::optional<double> parseAmount(const QString& text)
+{
+    QString t = text.trimmed();
+    t.remove(u' ');
+    t.remove(QChar(0xA0));
+    t.remove(QChar(0x202F));
+    if (t.isEmpty())
+        return std::nullopt;
+    // A comma is the decimal separator unless a point is also there (then it groups).
+    if (t.contains(u',') && t.contains(u'.'))
+        t.remove(u',');
+    else
+        t.replace(u',', u'.');
+    bool ok = false;
+    double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString formatDate(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+std::optional<QDate> parseDate(const QString& text)
+{
+    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})$"));
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    const QString t = text.trimmed();
+    QDate d;
+    if (auto m = iso.match(t); m.hasMatch())
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    else if (auto m2 = dmy.match(t); m2.hasMatch())
+        d = QDate(m2.captured(3).toInt(), m2.captured(2).toInt(), m2.captured(1).toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+QString shortestDouble(double value)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+QString formatPlain(const QVariant& value, const db::ColumnInfo& column)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return formatDate(value.toDate());
+    case QMetaType::QDateTime: {
+        QDateTime dt = value.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return formatDate(dt.date());
+        return formatDate(dt.date()) + u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    case QMetaType::Double:
+        if (column.scale < 0 && !column.isFloating())
+            return QString::number(value.toDouble(), 'f', -column.scale);
+        return shortestDouble(value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace vk

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "statement.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace vk {
+
+// Dinar amounts as the program shows them: "# ##0.000" (space thousands separator).
+QString formatAmount(double value, int decimals = 3);
+// Reads an amount typed by a user or found in a file: spaces allowed, ',' or '.'.
+std::optional<double> parseAmount(const QString& text);
+
+QString formatDate(const QDate& date);  // DD/MM/YYYY
+// DD/MM/YYYY (also D/M/YYYY and YYYY-MM-DD); empty optional when not a real date.
+std::optional<QDate> parseDate(const QString& text);
+
+// A column value as plain text for files and the command line: dates DD/MM/YYYY,
+// scaled numerics with their stored decimals, doubles in their shortest exact form.
+QString formatPlain(const QVariant& value, const db::ColumnInfo& column);
+QString shortestDouble(double value);
+
+} // namespace vk

@@ -1,0 +1,211 @@
+#include "schema.h"
+
+#include "sql_params.h"
+
+#include <QFile>
+
+#include <functional>
+#include <vector>
+
+namespace vk::schema {
+
+namespace {
+
+const QStringList kScripts = {
+    QStringLiteral(":/sql/01_company.sql"),
+    QStringLiteral(":/sql/02_annexes.sql"),
+    QStringLiteral(":/sql/03_journals.sql"),
+    QStringLiteral(":/sql/04_monthly.sql"),
+    QStringLiteral(":/sql/05_procedures.sql"),
+};
+
+struct Catalogue {
+    const char* table;
+    const char* resource;
+};
+
+// Catalogues delivered filled in every new database.
+const Catalogue kCatalogues[] = {
+    {"TYPERETENUE", ":/catalogues/typeretenue.csv"},
+    {"TYPERETENUEANNEXEVII", ":/catalogues/typeretenueannexevii.csv"},
+};
+
+struct UpgradeStep {
+    int version;
+    std::function<Status(const db::Database&)> apply;
+};
+
+// Each step brings a database of version - 1 to version.
+const std::vector<UpgradeStep>& upgradeSteps()
+{
+    static const std::vector<UpgradeStep> steps = {};
+    return steps;
+}
+
+Status runScript(const db::Database& db, const QString& script)
+{
+    for (const QString& statement : db::splitScript(script)) {
+        Status s = db.executeRaw(statement);
+        if (!s)
+            return s.error().withContext(QStringLiteral("Création du schéma (%1)")
+                                             .arg(statement.left(60).simplified()));
+    }
+    return db.commit();
+}
+
+QStringList splitCsvLine(const QString& line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        QChar c = line[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u';') {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+Status setVersion(const db::Database& db, int v)
+{
+    return db.execute(QStringLiteral("UPDATE OR INSERT INTO PARAMETRESBASE (CLE, VALEUR) "
+                                     "VALUES ('VERSION', :v) MATCHING (CLE)"),
+                      {{QStringLiteral("v"), QString::number(v)}});
+}
+
+} // namespace
+
+int currentVersion()
+{
+    return upgradeSteps().empty() ? 1 : upgradeSteps().back().version;
+}
+
+QString resourceText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+Status loadCatalogue(const db::Database& db, const QString& table, const QString& csvText)
+{
+    QStringList lines = csvText.split(u'\n');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return {};
+    const QStringList columns = splitCsvLine(lines.first().trimmed());
+    QStringList markers;
+    for (int i = 0; i < columns.size(); ++i)
+        markers << QStringLiteral(":p%1").arg(i);
+    auto st = db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(table, columns.join(u','), markers.join(u',')));
+    if (!st)
+        return st.error();
+    for (int n = 1; n < lines.size(); ++n) {
+        QString line = lines[n];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList values = splitCsvLine(line);
+        st->clearBindings();
+        for (int i = 0; i < columns.size() && i < values.size(); ++i)
+            if (!values[i].isEmpty())
+                st->bind(QStringLiteral("p%1").arg(i), values[i]);
+        auto r = st->execute();
+        if (!r)
+            return r.error().withContext(
+                QStringLiteral("Catalogue %1, ligne %2").arg(table).arg(n + 1));
+    }
+    return {};
+}
+
+Status install(const db::Database& db)
+{
+    for (const QString& script : kScripts) {
+        QString text = resourceText(script);
+        if (text.isEmpty())
+            return Error::of(QStringLiteral("Script introuvable : %1").arg(script));
+        VK_TRY(runScript(db, text));
+    }
+    for (const Catalogue& c : kCatalogues)
+        VK_TRY(loadCatalogue(db, QString::fromLatin1(c.table),
+                             resourceText(QString::fromLatin1(c.resource))));
+    VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET TOTALBASE = 0, TOTALRETENUE = 0")));
+    VK_TRY(setVersion(db, 1));
+    VK_TRY(db.commit());
+    // A new database gets the later catalogue entries through the same steps.
+    return upgrade(db);
+}
+
+Status addDemoData(const db::Database& db)
+{
+    return db.runAtomically([&]() -> Status {
+        for (const QString& statement : db::splitScript(resourceText(":/sql/demo.sql"))) {
+            Status s = db.executeRaw(statement);
+            if (!s)
+                return s.error().withContext(QStringLiteral("Données de démonstration"));
+        }
+        return {};
+    });
+}
+
+Result<int> version(const db::Database& db)
+{
+    auto v = db.scalar(QStringLiteral("SELECT VALEUR FROM PARAMETRESBASE WHERE CLE = 'VERSION'"));
+    if (!v)
+        return v.error();
+    return v->isNull() ? 1 : v->toInt();
+}
+
+Status upgrade(const db::Database& db)
+{
+    auto current = version(db);
+    if (!current)
+        return current.error();
+    for (const UpgradeStep& step : upgradeSteps()) {
+        if (step.version <= *current)
+            continue;
+        Status s = db.runAtomically([&]() -> Status {
+            VK_TRY(step.apply(db));
+            return setVersion(db, step.version);
+        });
+        if (!s)
+            return s.error().withContext(
+                QStringLiteral("Mise à jour de la base (version %1)").arg(step.version));
+    }
+    return {};
+}
+
+Result<db::Database> createDatabase(const QString& path, int dialect)
+{
+    auto db = db::Database::create(path, dialect);
+    if (!db)
+        return db.error();
+    Status s = install(*db);
+    if (!s) {
+        (void)db->drop();  // leave nothing half-created behind
+        return s.error();
+    }
+    return db;
+}
+
+} // namespace vk::schema

@@ -1,0 +1,204 @@
+#include "statement.h"
+
+#include "firebird_internal.h"
+
+using namespace Firebird;
+
+namespace vk::db {
+
+Prepared::~Prepared()
+{
+    try {
+        FbStatus status;
+        if (inMeta)
+            inMeta->release();
+        if (outMeta)
+            outMeta->release();
+        if (stmt)
+            stmt->free(&status);
+    } catch (const FbException&) {
+        if (stmt)
+            stmt->release();
+    }
+}
+
+CursorHandle::~CursorHandle()
+{
+    if (!rs)
+        return;
+    try {
+        FbStatus status;
+        rs->close(&status);
+    } catch (const FbException&) {
+        rs->release();
+    }
+}
+
+int RowSet::indexOf(const QString& column) const
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QVariant RowSet::value(size_t row, const QString& column) const
+{
+    int i = indexOf(column);
+    return i < 0 || row >= rows.size() ? QVariant() : rows[row][size_t(i)];
+}
+
+// ---- Cursor ----
+
+Cursor::Cursor() = default;
+Cursor::~Cursor() = default;
+Cursor::Cursor(Cursor&&) noexcept = default;
+Cursor& Cursor::operator=(Cursor&&) noexcept = default;
+
+const std::vector<ColumnInfo>& Cursor::columns() const
+{
+    static const std::vector<ColumnInfo> none;
+    return m_h ? m_h->columns : none;
+}
+
+bool Cursor::atEnd() const { return !m_h || m_h->atEnd; }
+
+void Cursor::close() { m_h.reset(); }
+
+Result<std::optional<Row>> Cursor::fetch()
+{
+    if (!m_h || m_h->atEnd)
+        return std::optional<Row>();
+    return guarded([&](FbStatus& status) -> Result<std::optional<Row>> {
+        int rc = m_h->rs->fetchNext(&status, m_h->buffer.data());
+        if (rc != IStatus::RESULT_OK) {
+            m_h->atEnd = true;
+            return std::optional<Row>();
+        }
+        return std::optional<Row>(decodeRow(*m_h->prepared->conn, m_h->prepared->outMeta,
+                                            m_h->buffer.data(), m_h->columns, status));
+    });
+}
+
+// ---- Statement ----
+
+Statement::Statement() : m_h(std::make_unique<StatementHandle>()) {}
+Statement::~Statement() = default;
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+
+const QString& Statement::sql() const { return m_h->sql; }
+const QStringList& Statement::parameterNames() const { return m_h->paramNames; }
+const std::vector<ColumnInfo>& Statement::columns() const { return m_h->columns; }
+
+bool Statement::isSelect() const
+{
+    return m_h->type == isc_info_sql_stmt_select || m_h->type == isc_info_sql_stmt_select_for_upd;
+}
+
+Statement& Statement::bind(const QString& name, const QVariant& value)
+{
+    const QString key = name.toLower();
+    for (int i = 0; i < m_h->paramNames.size() && size_t(i) < m_h->values.size(); ++i)
+        if (m_h->paramNames[i] == key)
+            m_h->values[size_t(i)] = value;
+    return *this;
+}
+
+Statement& Statement::bindAt(int index, const QVariant& value)
+{
+    if (index >= 0 && size_t(index) < m_h->values.size())
+        m_h->values[size_t(index)] = value;
+    return *this;
+}
+
+Statement& Statement::bindAll(const QVariantMap& params)
+{
+    for (auto it = params.begin(); it != params.end(); ++it)
+        bind(it.key(), it.value());
+    return *this;
+}
+
+void Statement::clearBindings()
+{
+    std::fill(m_h->values.begin(), m_h->values.end(), QVariant());
+}
+
+Result<Row> Statement::execute()
+{
+    if (!m_h->prepared)
+        return Error::of(QStringLiteral("Requête non préparée."));
+    return guarded([&](FbStatus& status) -> Result<Row> {
+        Prepared& p = *m_h->prepared;
+        Connection& conn = *p.conn;
+        std::vector<unsigned char> in;
+        IMessageMetadata* inMeta = encodeParams(conn, p.inMeta, m_h->values, in, status);
+        std::vector<unsigned char> out(p.outMeta ? p.outMeta->getMessageLength(&status) : 0);
+        try {
+            p.stmt->execute(&status, conn.tra(status), inMeta, in.data(), p.outMeta,
+                            out.empty() ? nullptr : out.data());
+        } catch (...) {
+            inMeta->release();
+            throw;
+        }
+        inMeta->release();
+        if (out.empty())
+            return Row();
+        return decodeRow(conn, p.outMeta, out.data(), m_h->columns, status);
+    });
+}
+
+Result<Cursor> Statement::open()
+{
+    if (!m_h->prepared)
+        return Error::of(QStringLiteral("Requête non préparée."));
+    return guarded([&](FbStatus& status) -> Result<Cursor> {
+        Prepared& p = *m_h->prepared;
+        Connection& conn = *p.conn;
+        std::vector<unsigned char> in;
+        IMessageMetadata* inMeta = encodeParams(conn, p.inMeta, m_h->values, in, status);
+        auto h = std::make_unique<CursorHandle>();
+        h->prepared = m_h->prepared;
+        h->columns = m_h->columns;
+        h->buffer.assign(p.outMeta->getMessageLength(&status), 0);
+        try {
+            h->rs = p.stmt->openCursor(&status, conn.tra(status), inMeta, in.data(), p.outMeta,
+                                       0);
+        } catch (...) {
+            inMeta->release();
+            throw;
+        }
+        inMeta->release();
+        Cursor c;
+        c.m_h = std::move(h);
+        return c;
+    });
+}
+
+Result<RowSet> Statement::fetchAll()
+{
+    RowSet set;
+    set.columns = m_h->columns;
+    if (!isSelect()) {
+        auto row = execute();
+        if (!row)
+            return row.error();
+        if (!set.columns.empty())
+            set.rows.push_back(std::move(row.value()));
+        return set;
+    }
+    auto cursor = open();
+    if (!cursor)
+        return cursor.error();
+    for (;;) {
+        auto row = cursor->fetch();
+        if (!row)
+            return row.error();
+        if (!row->has_value())
+            break;
+        set.rows.push_back(std::move(**row));
+    }
+    return set;
+}
+
+} // namespace vk::db
