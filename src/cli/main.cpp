@@ -12,6 +12,9 @@ namespace {
 const Command kCommands[] = {
     {"init-db", "init-db [--demo] [--force]", runInitDb},
     {"sql", "sql \"STATEMENT\"", runSql},
+    {"recap", "recap --company CODE12 [--exercise YYYY]", runRecap},
+    {"generate", "generate --company CODE12 [--exercise YYYY] [--type 0|1|2] --out DIR",
+     runGenerate},
 };
 
 void printUsage(QTextStream& out)
