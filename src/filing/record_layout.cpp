@@ -175,7 +175,9 @@ Result<QString> RecordEncoder::fieldText(const FieldSpec& field, const QVariant&
         auto m = toMillimes(*dinars);
         if (!m || *m > kMaxFieldMillimes)
             return Error::of(QStringLiteral("montant trop grand (%1), au plus %2 chiffres en "
-                                            "millimes").arg(formatAmount(*dinars)).arg(field.width));
+                                            "millimes")
+                                 .arg(formatAmount(*dinars))
+                                 .arg(field.width));
         if (*m < 0)
             return Error::of(QStringLiteral("montant négatif (%1), le fichier n'admet que des "
                                             "montants positifs ou nuls")
