@@ -50,19 +50,16 @@ std::optional<double> numberOf(const QVariant& value)
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
-QString digitsOrError(qint64 n, int width, QString* problem, const QString& what)
+// Digits of a rounded number with leading zeros; `shownValue` is the value as stored.
+Result<QString> digitsOf(qint64 n, int width, const QString& what, const QString& shownValue)
 {
-    if (n < 0) {
-        *problem = QStringLiteral("%1 négatif (%2), le fichier n'admet que des valeurs positives "
-                                  "ou nulles").arg(what, QString::number(n));
-        return {};
-    }
+    if (n < 0)
+        return Error::of(QStringLiteral("%1 négatif (%2), le fichier n'admet que des valeurs "
+                                        "positives ou nulles").arg(what, shownValue));
     QString text = QString::number(n).rightJustified(width, u'0');
-    if (text.size() > width) {
-        *problem = QStringLiteral("%1 trop grand (%2), au plus %3 chiffres")
-                       .arg(what, QString::number(n)).arg(width);
-        return {};
-    }
+    if (text.size() > width)
+        return Error::of(QStringLiteral("%1 trop grand (%2), au plus %3 chiffres")
+                             .arg(what, shownValue).arg(width));
     return text;
 }
 
@@ -73,14 +70,6 @@ RecordLayout& RecordLayout::add(const QString& name, int w, FieldKind kind, bool
     fields.push_back(FieldSpec{name, width + 1, w, kind, blankAllowed});
     width += w;
     return *this;
-}
-
-const FieldSpec* RecordLayout::field(const QString& name) const
-{
-    for (const FieldSpec& f : fields)
-        if (f.kind != FieldKind::Fixed && f.kind != FieldKind::Filler && f.name == name)
-            return &f;
-    return nullptr;
 }
 
 std::optional<qint64> roundHalfAway(double value)
@@ -132,7 +121,6 @@ Status RecordEncoder::appendText(QByteArray& out, const QString& text)
 Result<QString> RecordEncoder::fieldText(const FieldSpec& field, const QVariant& value,
                                          qint64* millimes)
 {
-    QString problem;
     switch (field.kind) {
     case FieldKind::Filler:
         return QString(field.width, u' ');
@@ -193,15 +181,11 @@ Result<QString> RecordEncoder::fieldText(const FieldSpec& field, const QVariant&
         if (!n)
             return Error::of(QStringLiteral("« %1 » n'est pas un nombre").arg(shown(value)));
         auto rounded = roundHalfAway(rate ? *n * 100.0 : *n);
-        QString text = rounded ? digitsOrError(*rounded, field.width, &problem,
-                                               rate ? QStringLiteral("taux")
-                                                    : QStringLiteral("nombre"))
-                               : QString();
         if (!rounded)
-            problem = QStringLiteral("« %1 » n'est pas un nombre").arg(shown(value));
-        if (!problem.isEmpty())
-            return Error::of(problem);
-        return text;
+            return Error::of(QStringLiteral("« %1 » n'est pas un nombre").arg(shown(value)));
+        return digitsOf(*rounded, field.width,
+                        rate ? QStringLiteral("taux") : QStringLiteral("nombre"),
+                        shortestDouble(*n));
     }
     case FieldKind::Date: {
         QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()

@@ -42,7 +42,6 @@ struct RecordLayout {
     // Appends a field right after the previous one (positions stay contiguous).
     RecordLayout& add(const QString& name, int width, FieldKind kind, bool blankAllowed = false);
     RecordLayout& fill(int width) { return add(QString(), width, FieldKind::Filler); }
-    const FieldSpec* field(const QString& name) const;
 };
 
 // Largest amount a 15-digit field holds, in millimes.
