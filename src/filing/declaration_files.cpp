@@ -102,7 +102,7 @@ Result<OutputFile> buildAnnexFile(const db::Database& db, const FilingFormat& fo
 
     // Where each field of the L record takes its value: -1 supplied, else a column.
     std::vector<int> columnOf;
-    for (const FieldSpec& f : layout.line.fields) {
+    for (const LayoutField& f : layout.line.fields) {
         int index = -1;
         if (f.kind != FieldKind::Fixed && f.kind != FieldKind::Filler
             && !isSuppliedValue(f.name)) {

@@ -249,7 +249,7 @@ RecordLayout totalLayoutFor(const RecordLayout& line)
     t.add(value::kRecordCode, 2, K::Code)
         .add(value::kCompany, 12, K::Code)
         .add(value::kExercise, 4, K::Code);
-    for (const FieldSpec& f : line.fields) {
+    for (const LayoutField& f : line.fields) {
         if (f.position < 19)
             continue;
         if (f.kind == K::Amount)

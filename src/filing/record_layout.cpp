@@ -67,7 +67,7 @@ Result<QString> digitsOf(qint64 n, int width, const QString& what, const QString
 
 RecordLayout& RecordLayout::add(const QString& name, int w, FieldKind kind, bool blankAllowed)
 {
-    fields.push_back(FieldSpec{name, width + 1, w, kind, blankAllowed});
+    fields.push_back(LayoutField{name, width + 1, w, kind, blankAllowed});
     width += w;
     return *this;
 }
@@ -118,7 +118,7 @@ Status RecordEncoder::appendText(QByteArray& out, const QString& text)
                          .arg(bad, text.trimmed()));
 }
 
-Result<QString> RecordEncoder::fieldText(const FieldSpec& field, const QVariant& value,
+Result<QString> RecordEncoder::fieldText(const LayoutField& field, const QVariant& value,
                                          qint64* millimes)
 {
     switch (field.kind) {
@@ -218,7 +218,7 @@ Result<QByteArray> RecordEncoder::build(const RecordLayout& layout, const FieldV
     QByteArray out;
     out.reserve(layout.width + 2);
     for (size_t i = 0; i < layout.fields.size(); ++i) {
-        const FieldSpec& field = layout.fields[i];
+        const LayoutField& field = layout.fields[i];
         const QVariant value = i < values.size() ? values[i] : QVariant();
         qint64 millimes = 0;
         auto text = fieldText(field, value, &millimes);
@@ -243,7 +243,7 @@ Result<QByteArray> RecordEncoder::build(const RecordLayout& layout, const QVaria
 {
     FieldValues aligned;
     aligned.reserve(layout.fields.size());
-    for (const FieldSpec& f : layout.fields)
+    for (const LayoutField& f : layout.fields)
         aligned.push_back(values.value(f.name));
     return build(layout, aligned, where, totals);
 }

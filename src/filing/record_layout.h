@@ -27,7 +27,7 @@ enum class FieldKind {
     Filler,        // spaces
 };
 
-struct FieldSpec {
+struct LayoutField {
     QString name;   // the column read (or the value's name); fixed text for Fixed fields
     int position;   // 1-based
     int width;
@@ -37,7 +37,7 @@ struct FieldSpec {
 
 struct RecordLayout {
     int width = 0;
-    std::vector<FieldSpec> fields;
+    std::vector<LayoutField> fields;
 
     // Appends a field right after the previous one (positions stay contiguous).
     RecordLayout& add(const QString& name, int width, FieldKind kind, bool blankAllowed = false);
@@ -77,7 +77,7 @@ public:
                              const QString& where, FieldTotals* totals = nullptr);
 
 private:
-    Result<QString> fieldText(const FieldSpec& field, const QVariant& value, qint64* millimes);
+    Result<QString> fieldText(const LayoutField& field, const QVariant& value, qint64* millimes);
     Status appendText(QByteArray& out, const QString& text);
 
     QStringEncoder m_encoder;
