@@ -66,9 +66,10 @@ Status readCatalogue(const db::Database& db, const FilingFormat& format, Computa
 Status checkAnnexIVKinds(const db::Database& db, const QString& company, const QString& exercise)
 {
     auto bad = db.query(QStringLiteral("SELECT FIRST 1 NUMEROORDRE, TYPEMONTANTSERVIS FROM "
-                                       "ANNEXEIV WHERE %1 AND MONTANTBRUTS > 0 AND (TYPEMONTANTSERVIS IS "
-                                       "NULL OR TYPEMONTANTSERVIS NOT IN ('0', '1', '2', '3', "
-                                       "'4', '5', '6', '7', '8', '9')) ORDER BY NUMEROORDRE")
+                                       "ANNEXEIV WHERE %1 AND MONTANTBRUTS > 0 AND "
+                                       "(TYPEMONTANTSERVIS IS NULL OR TYPEMONTANTSERVIS NOT IN "
+                                       "('0', '1', '2', '3', '4', '5', '6', '7', '8', '9')) "
+                                       "ORDER BY NUMEROORDRE")
                             .arg(keyCondition(4)),
                         keyParams(company, exercise));
     if (!bad)
