@@ -77,7 +77,7 @@ public:
     void activated(ui::RegisterWindow& window) override
     {
         if (choose(window))
-            window.close();
+            ui::closeWindow(&window);
     }
     bool closing(ui::RegisterWindow& window) override
     {

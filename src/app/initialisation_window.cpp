@@ -39,7 +39,7 @@ InitialisationWindow::InitialisationWindow(ui::AppContext& context, QWidget* par
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &InitialisationWindow::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(cancel, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
     connect(m_password, &QLineEdit::returnPressed, this, &InitialisationWindow::confirm);
 }
 
@@ -56,7 +56,7 @@ void InitialisationWindow::confirm()
         return;
     }
     ui::inform(this, QStringLiteral("Initialisation efféctuée"));
-    close();
+    ui::closeWindow(this);
 }
 
 } // namespace vk::app

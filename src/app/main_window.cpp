@@ -50,6 +50,20 @@ QPixmap emblem(int size)
     return pixmap;
 }
 
+// Long captions go on two lines under their icon instead of being cut.
+QString twoLines(const QString& caption)
+{
+    if (caption.size() <= 20)
+        return caption;
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < caption.size(); ++i)
+        if (caption[i] == u' ' && (best < 0 || qAbs(i - caption.size() / 2) < qAbs(best - caption.size() / 2)))
+            best = i;
+    if (best < 0)
+        return caption;
+    return caption.left(best) + u'\n' + caption.mid(best + 1);
+}
+
 QIcon iconFor(const QString& command, QStyle* style)
 {
     if (command.startsWith(QLatin1String("TFrmAnnexe"), Qt::CaseInsensitive))
@@ -141,7 +155,7 @@ QWidget* MainWindow::buildHeader()
         auto* note = new QLabel(text, header);
         note->setStyleSheet(QStringLiteral("color: red;"));
         note->setWordWrap(true);
-        note->setMaximumWidth(300);
+        note->setMaximumWidth(260);
         notes->addWidget(note);
     }
     notes->addStretch(1);
@@ -195,10 +209,10 @@ void MainWindow::buildRibbon()
             auto* button = new QToolButton(tab);
             QAction* action = commandAction(e.caption, e.command);
             action->setIcon(iconFor(e.command, style()));
+            action->setIconText(twoLines(e.caption));
             button->setDefaultAction(action);
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setIconSize(QSize(28, 28));
-            button->setMaximumWidth(150);
             button->setAutoRaise(true);
             row->addWidget(button);
         }

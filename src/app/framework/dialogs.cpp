@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QMdiSubWindow>
 #include <QMessageBox>
 
 namespace vk::ui {
@@ -57,6 +58,13 @@ void showError(QWidget* parent, const Error& error)
 bool ask(QWidget* parent, const QString& text, const QString& title)
 {
     return show(parent, MessageKind::Question, title, text);
+}
+
+bool closeWindow(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        return frame->close();
+    return window->close();
 }
 
 bool confirmDelete(QWidget* parent, bool line)

@@ -23,6 +23,10 @@ void showError(QWidget* parent, const Error& error);
 bool ask(QWidget* parent, const QString& text,
          const QString& title = QStringLiteral("Confirmation"));
 
+// Closes a window shown inside the main window together with its frame (or the widget
+// itself when it stands alone); false when the window refused to close.
+bool closeWindow(QWidget* window);
+
 // The confirmation every register asks before deleting its current row.
 bool confirmDelete(QWidget* parent, bool line = false);
 

@@ -122,13 +122,13 @@ void EditWindow::buildUi()
     }
     connect(ok, &QPushButton::clicked, this, [this] {
         m_accepted = true;
-        close();
+        closeWindow(this);
     });
     connect(cancel, &QPushButton::clicked, this, [this] {
         m_accepted = false;
-        close();
+        closeWindow(this);
     });
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(closeButton, &QPushButton::clicked, this, [this] { closeWindow(this); });
     layout->addLayout(buttons);
 
     QWidget* previous = nullptr;
@@ -357,7 +357,7 @@ bool EditWindow::eventFilter(QObject* watched, QEvent* event)
             commitFocusedField();
             m_accepted = true;
             if (m_closeOnF10)
-                close();
+                closeWindow(this);
             return true;
         }
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

@@ -105,7 +105,7 @@ RegisterWindow::~RegisterWindow()
 
 void RegisterWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_editor && !m_editor->close()) {
+    if (m_editor && !closeWindow(m_editor)) {
         event->ignore();  // the edit window could not save its row: keep both open
         return;
     }
@@ -238,7 +238,7 @@ void RegisterWindow::buildUi(const Options& options)
     m_close->setObjectName(QStringLiteral("Fermer"));
     connect(m_close, &QPushButton::clicked, this, [this] {
         if (m_rules->closing(*this))
-            close();
+            closeWindow(this);
     });
     m_buttons->addWidget(m_close);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
