@@ -161,7 +161,8 @@ TEST(AnnexMaintenance, VerifyCommandPrintsOneLinePerAnnexAndFailsInFrench)
     ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
     const QStringList lines = all.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 7) << all.out.toStdString();
-    EXPECT_TRUE(lines[0].startsWith("Annexe I : 3 ligne(s) vérifiée(s)")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Annexe I : 3 ligne(s) vérifiée(s)"))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[6].startsWith("Annexe VII : 1 ligne(s)")) << lines[6].toStdString();
 
     auto one = test::runCli(with({"verify", "--company", kCompany, "--exercise", "2025",

@@ -2,6 +2,8 @@
 // of text columns.
 
 #include "annex_rules.h"
+#include "dataset.h"
+#include "test_database.h"
 
 #include <gtest/gtest.h>
 
@@ -182,13 +184,14 @@ TEST(AnnexRules, TextsAreFilledToExactlyTheirWidthAndNeverCut)
         QString expected;  // empty: refused
     };
     const QString thirteen = "ABCDEFGHIJKLM";
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two units
     const std::vector<Case> cases = {
         {"ABC", "ABC" + QString(10, ' ')},
         {"  10 RUE", "  10 RUE" + QString(5, ' ')},  // leading blanks do not overflow
         {"ABC" + QString(10, ' '), "ABC" + QString(10, ' ')},
         {thirteen, thirteen},
         {QVariant(), QString(13, ' ')},
-        {QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x80") + QString(12, ' ')},
+        {smiley, smiley + QString(12, ' ')},
         {thirteen + "N", QString()},
     };
     for (const Case& c : cases) {
@@ -236,8 +239,10 @@ TEST(AnnexRules, PersonChosenSetsThePeriodWithinTheExercise)
 {
     MapRow fromLastYear;
     ASSERT_TRUE(annexIPersonChosen(fromLastYear,
-                                   {{"IDENTIFIANT", "08456123"}, {"NOMPRENOM", "BEN SALAH"},
-                                    {"DATEDEBUT", QDate(2019, 4, 1)}, {"DATEFIN", QDate(2025, 6, 30)}},
+                                   {{"IDENTIFIANT", "08456123"},
+                                    {"NOMPRENOM", "BEN SALAH"},
+                                    {"DATEDEBUT", QDate(2019, 4, 1)},
+                                    {"DATEFIN", QDate(2025, 6, 30)}},
                                    "2025")
                     .ok());
     EXPECT_EQ(fromLastYear.value("DATEDEBUT").toDate(), QDate(2025, 1, 1));
@@ -259,4 +264,27 @@ TEST(AnnexRules, AnnexVIIKindOfAmountIsRightAlignedOnTwoCharacters)
     EXPECT_EQ(*annexVIIKindItem(15, "AUTRES"), "15:AUTRES");
     EXPECT_EQ(*annexVIIKindCode(2), " 2");
     EXPECT_FALSE(annexVIIKindCode(100).ok());
+}
+
+TEST(AnnexRules, AnEditWindowRunsTheRulesOnItsDatasetRow)
+{
+    vk::test::TestDatabase t;
+    vk::data::Dataset ds(t.db(), "ANNEXEII");
+    ds.setSql("SELECT * FROM ANNEXEII WHERE IDENTIFIANT = :code AND EXERCICE = :exercice");
+    ds.setParam("code", "1234567AM000");
+    ds.setParam("exercice", "2025");
+    VK_ASSERT_OK(ds.open());
+    VK_ASSERT_OK(ds.insert());
+    const AnnexRules& rules = *annexRules(2);
+    MapRow picked;
+    rules.onTypeChosen(picked, 21, 15);
+    VK_ASSERT_OK(ds.setValue("TAUXRETENUE", picked.value("TAUXRETENUE")));
+    VK_ASSERT_OK(ds.setValue("MONTANTBRUT", 1000));
+    VK_ASSERT_OK(rules.onFieldLeft(ds, "MONTANTBRUT"));
+    VK_ASSERT_OK(ds.setValue("RAISONSOCIALE", "SOTUPRINT"));
+    VK_ASSERT_OK(rules.onFieldLeft(ds, "RAISONSOCIALE"));
+    VK_ASSERT_OK(ds.post());
+    EXPECT_DOUBLE_EQ(ds.value("RETENUESOPERES").toDouble(), 150.0);
+    EXPECT_DOUBLE_EQ(ds.value("NETSERVIS").toDouble(), 850.0);
+    EXPECT_EQ(ds.value("RAISONSOCIALE").toString(), "SOTUPRINT" + QString(31, ' '));
 }

@@ -176,8 +176,9 @@ TEST(AnnexVerification, ARowRefusedMidwayKeepsNothingAndIsNamed)
 
     auto refused = runVerification(db, 2, kCompany, "2025");
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.error().message.contains("Annexe II")) << refused.error().message.toStdString();
-    EXPECT_TRUE(refused.error().message.contains("N° 2")) << refused.error().message.toStdString();
+    const QString message = refused.error().message;
+    EXPECT_TRUE(message.contains("Annexe II") && message.contains("N° 2"))
+        << message.toStdString();
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(readRow(db, 2, "2025", n).value("NETSERVIS").isNull()) << n;
 
