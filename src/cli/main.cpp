@@ -12,6 +12,7 @@ namespace {
 const Command kCommands[] = {
     {"init-db", "init-db [--demo] [--force]", runInitDb},
     {"sql", "sql \"STATEMENT\"", runSql},
+    {"verify", "verify --company CODE12 [--exercise YYYY] [--annex N]", runVerify},
 };
 
 void printUsage(QTextStream& out)

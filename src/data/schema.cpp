@@ -35,10 +35,32 @@ struct UpgradeStep {
     std::function<Status(const db::Database&)> apply;
 };
 
+// Adds a column unless the table has it already (new databases get it from the scripts).
+Status addColumnIfMissing(const db::Database& db, const QString& table, const QString& column,
+                          const QString& type)
+{
+    auto found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                                          "WHERE RDB$RELATION_NAME = :t AND RDB$FIELD_NAME = :c"),
+                           {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}});
+    if (!found)
+        return found.error();
+    if (found->toInt() > 0)
+        return {};
+    return db.executeRaw(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
+}
+
 // Each step brings a database of version - 1 to version.
 const std::vector<UpgradeStep>& upgradeSteps()
 {
-    static const std::vector<UpgradeStep> steps = {};
+    static const std::vector<UpgradeStep> steps = {
+        // Annex I keeps the other withholdings its verification deducted.
+        {2,
+         [](const db::Database& db) {
+             return addColumnIfMissing(db, QStringLiteral("ANNEXEI"),
+                                       QStringLiteral("AUTRESRETENUESDEDUITES"),
+                                       QStringLiteral("DOUBLE PRECISION"));
+         }},
+    };
     return steps;
 }
 
