@@ -7,5 +7,6 @@ namespace vk::cli {
 // One function per command; the table in main.cpp names them.
 int runInitDb(Context& ctx, Args& args);
 int runSql(Context& ctx, Args& args);
+int runTejXml(Context& ctx, Args& args);
 
 } // namespace vk::cli

@@ -12,6 +12,7 @@ namespace {
 const Command kCommands[] = {
     {"init-db", "init-db [--demo] [--force]", runInitDb},
     {"sql", "sql \"STATEMENT\"", runSql},
+    {"tej-xml", "tej-xml --company CODE12 --declaration N --out REPERTOIRE", runTejXml},
 };
 
 void printUsage(QTextStream& out)
