@@ -8,5 +8,6 @@ namespace vk::cli {
 int runInitDb(Context& ctx, Args& args);
 int runSql(Context& ctx, Args& args);
 int runVerify(Context& ctx, Args& args);
+int runTejXml(Context& ctx, Args& args);
 
 } // namespace vk::cli

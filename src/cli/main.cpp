@@ -13,6 +13,7 @@ const Command kCommands[] = {
     {"init-db", "init-db [--demo] [--force]", runInitDb},
     {"sql", "sql \"STATEMENT\"", runSql},
     {"verify", "verify --company CODE12 [--exercise YYYY] [--annex N]", runVerify},
+    {"tej-xml", "tej-xml --company CODE12 --declaration N --out REPERTOIRE", runTejXml},
 };
 
 void printUsage(QTextStream& out)

@@ -142,7 +142,7 @@ TEST(AnnexMaintenance, UpgradeAddsTheDeductedWithholdingsColumnToOlderDatabases)
 
     VK_ASSERT_OK(schema::upgrade(db));
     VK_ASSERT_OK(db.commit());
-    EXPECT_EQ(*schema::version(db), 2);
+    EXPECT_EQ(*schema::version(db), schema::currentVersion());
     VK_EXPECT_OK(db.query("SELECT AUTRESRETENUESDEDUITES FROM ANNEXEI"));
 }
 
