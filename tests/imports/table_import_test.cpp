@@ -194,9 +194,12 @@ TEST(TableImport, ThirdPartiesFromAnXlsxFileByLetters)
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM TIERS")->toInt(), 3);
 }
 
-TEST(TableImport, AnnexRowsGetTheTableRulesAndTheFixedCompany)
+// The real databases are dialect 1 (DATE holds a timestamp); new ones dialect 3.
+class AnnexImport : public testing::TestWithParam<int> {};
+
+TEST_P(AnnexImport, RowsGetTheTableRulesAndTheFixedCompany)
 {
-    test::TestDatabase t(true);
+    test::TestDatabase t(true, GetParam());
     // 2026 is empty; rows are numbered from 1 for the fixed company and exercise.
     const Sheet sheet = sheetOf({{"titre"},
                                  annexRow(kNull, "BEN ALI", 1000.5),
@@ -243,6 +246,8 @@ TEST(TableImport, AnnexRowsGetTheTableRulesAndTheFixedCompany)
     EXPECT_EQ(numbers->rows[1][1].toInt(), 1);
     EXPECT_EQ(numbers->rows[2][1].toInt(), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialects, AnnexImport, testing::Values(3, 1));
 
 TEST(TableImport, ABadRowInTheMiddleKeepsNothingAndNamesRowColumnAndValue)
 {
