@@ -7,6 +7,8 @@ namespace vk::cli {
 // One function per command; the table in main.cpp names them.
 int runInitDb(Context& ctx, Args& args);
 int runSql(Context& ctx, Args& args);
+int runVerify(Context& ctx, Args& args);
+int runTejXml(Context& ctx, Args& args);
 int runRecap(Context& ctx, Args& args);
 int runGenerate(Context& ctx, Args& args);
 

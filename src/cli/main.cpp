@@ -12,6 +12,8 @@ namespace {
 const Command kCommands[] = {
     {"init-db", "init-db [--demo] [--force]", runInitDb},
     {"sql", "sql \"STATEMENT\"", runSql},
+    {"verify", "verify --company CODE12 [--exercise YYYY] [--annex N]", runVerify},
+    {"tej-xml", "tej-xml --company CODE12 --declaration N --out REPERTOIRE", runTejXml},
     {"recap", "recap --company CODE12 [--exercise YYYY]", runRecap},
     {"generate", "generate --company CODE12 [--exercise YYYY] [--type 0|1|2] --out DIR",
      runGenerate},

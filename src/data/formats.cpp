@@ -41,6 +41,11 @@ std::optional<double> parseAmount(const QString& text)
     return v;
 }
 
+QString rightFill(const QString& text, int width)
+{
+    return text.size() >= width ? text : text + QString(width - text.size(), u' ');
+}
+
 QString formatDate(const QDate& date)
 {
     return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();

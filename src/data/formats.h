@@ -15,6 +15,10 @@ QString formatAmount(double value, int decimals = 3);
 // Reads an amount typed by a user or found in a file: spaces allowed, ',' or '.'.
 std::optional<double> parseAmount(const QString& text);
 
+// Text right-filled with spaces to exactly width characters. Leading blanks count; a
+// longer text is returned unchanged (the database refuses it with its own message).
+QString rightFill(const QString& text, int width);
+
 QString formatDate(const QDate& date);  // DD/MM/YYYY
 // DD/MM/YYYY (also D/M/YYYY and YYYY-MM-DD); empty optional when not a real date.
 std::optional<QDate> parseDate(const QString& text);

@@ -22,23 +22,83 @@ const QStringList kScripts = {
 struct Catalogue {
     const char* table;
     const char* resource;
+    int version = 1;  // later ones are loaded by the upgrade step of that version
 };
 
 // Catalogues delivered filled in every new database.
 const Catalogue kCatalogues[] = {
     {"TYPERETENUE", ":/catalogues/typeretenue.csv"},
     {"TYPERETENUEANNEXEVII", ":/catalogues/typeretenueannexevii.csv"},
+    // Code lists of the monthly TEJ declaration, as the platform's schemas enumerate them.
+    {"TYPERETENUERS", ":/catalogues/typeretenuers.csv", 4},
+    {"PAYS", ":/catalogues/pays.csv", 4},
+    {"DEVISE", ":/catalogues/devise.csv", 4},
 };
+
+Status loadCatalogueResource(const db::Database& db, const Catalogue& c)
+{
+    const QString text = resourceText(QString::fromLatin1(c.resource));
+    if (text.isEmpty())
+        return Error::of(QStringLiteral("Catalogue introuvable : %1").arg(c.resource));
+    return loadCatalogue(db, QString::fromLatin1(c.table), text);
+}
+
+// Fills the catalogues of a version whose table is still empty; rows a user typed stay.
+Status fillEmptyCatalogues(const db::Database& db, int version)
+{
+    for (const Catalogue& c : kCatalogues) {
+        if (c.version != version)
+            continue;
+        auto rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table));
+        if (!rows)
+            return rows.error();
+        if (rows->toInt() == 0)
+            VK_TRY(loadCatalogueResource(db, c));
+    }
+    return {};
+}
 
 struct UpgradeStep {
     int version;
     std::function<Status(const db::Database&)> apply;
 };
 
+// Adds a column unless the table has it already (new databases get it from the scripts).
+Status addColumnIfMissing(const db::Database& db, const QString& table, const QString& column,
+                          const QString& type)
+{
+    auto found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                                          "WHERE RDB$RELATION_NAME = :t AND RDB$FIELD_NAME = :c"),
+                           {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}});
+    if (!found)
+        return found.error();
+    if (found->toInt() > 0)
+        return {};
+    return db.executeRaw(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
+}
+
 // Each step brings a database of version - 1 to version.
 const std::vector<UpgradeStep>& upgradeSteps()
 {
-    static const std::vector<UpgradeStep> steps = {};
+    static const std::vector<UpgradeStep> steps = {
+        // Annex I keeps the other withholdings its verification deducted.
+        {2,
+         [](const db::Database& db) {
+             return addColumnIfMissing(db, QStringLiteral("ANNEXEI"),
+                                       QStringLiteral("AUTRESRETENUESDEDUITES"),
+                                       QStringLiteral("DOUBLE PRECISION"));
+         }},
+        // The schemas' labels of operation codes and currencies are longer than the
+        // original columns.
+        {3,
+         [](const db::Database& db) -> Status {
+             VK_TRY(db.executeRaw(
+                 QStringLiteral("ALTER TABLE TYPERETENUERS ALTER LIBELLE TYPE VARCHAR(500)")));
+             return db.executeRaw(
+                 QStringLiteral("ALTER TABLE DEVISE ALTER LIBELLE TYPE VARCHAR(500)"));
+         }},
+        {4, [](const db::Database& db) { return fillEmptyCatalogues(db, 4); }},
+    };
     return steps;
 }
 
@@ -147,8 +207,8 @@ Status install(const db::Database& db)
         VK_TRY(runScript(db, text));
     }
     for (const Catalogue& c : kCatalogues)
-        VK_TRY(loadCatalogue(db, QString::fromLatin1(c.table),
-                             resourceText(QString::fromLatin1(c.resource))));
+        if (c.version == 1)
+            VK_TRY(loadCatalogueResource(db, c));
     VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET TOTALBASE = 0, TOTALRETENUE = 0")));
     VK_TRY(setVersion(db, 1));
     VK_TRY(db.commit());

@@ -31,11 +31,9 @@ Status checkRequest(const GenerationRequest& request)
     return {};
 }
 
-} // namespace
-
-Result<GenerationReport> generateDeclaration(const db::Database& db,
-                                             const GenerationRequest& request,
-                                             const GenerationProgress& progress)
+// Verification (when asked), recap, corrections, then the files built and written together.
+Result<GenerationReport> run(const db::Database& db, const GenerationRequest& request,
+                             const GenerationProgress& progress, bool verify)
 {
     VK_TRY(checkRequest(request));
     auto company = readDeclaringCompany(db, request.company, request.exercise);
@@ -43,15 +41,17 @@ Result<GenerationReport> generateDeclaration(const db::Database& db,
         return company.error();
     const FilingFormat& format = filingFormatFor(request.exercise.toInt());
 
-    const int stepCount = 11;  // verify, recap, DECEMP_, seven annexes, write
+    const int stepCount = verify ? 11 : 10;  // [verify], recap, DECEMP_, seven annexes, write
     int step = 0;
     auto report = [&](const QString& what) {
         if (progress)
             progress(step++, stepCount, what);
     };
 
-    report(QStringLiteral("Vérification des annexes"));
-    VK_TRY(annexes::verifyAllAnnexes(db, request.company, request.exercise));
+    if (verify) {
+        report(QStringLiteral("Vérification des annexes"));
+        VK_TRY(annexes::verifyAllAnnexes(db, request.company, request.exercise));
+    }
 
     report(QStringLiteral("Calcul du tableau récapitulatif"));
     auto recap = computeRecap(db, request.company, request.exercise);
@@ -88,6 +88,22 @@ Result<GenerationReport> generateDeclaration(const db::Database& db,
     if (progress)
         progress(stepCount, stepCount, QStringLiteral("Fichiers de déclaration Crées"));
     return result;
+}
+
+} // namespace
+
+Result<GenerationReport> generateDeclaration(const db::Database& db,
+                                             const GenerationRequest& request,
+                                             const GenerationProgress& progress)
+{
+    return run(db, request, progress, true);
+}
+
+Result<GenerationReport> writeDeclarationFiles(const db::Database& db,
+                                               const GenerationRequest& request,
+                                               const GenerationProgress& progress)
+{
+    return run(db, request, progress, false);
 }
 
 } // namespace vk::filing

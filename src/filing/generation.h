@@ -43,4 +43,10 @@ Result<GenerationReport> generateDeclaration(const db::Database& db,
                                              const GenerationRequest& request,
                                              const GenerationProgress& progress = {});
 
+// The same without the verification: the recap and the files are made from the annex rows
+// exactly as they are stored. The generation runs it once the annexes are verified.
+Result<GenerationReport> writeDeclarationFiles(const db::Database& db,
+                                               const GenerationRequest& request,
+                                               const GenerationProgress& progress = {});
+
 } // namespace vk::filing

@@ -44,8 +44,9 @@ std::unique_ptr<Dataset> wholeTable(db::Database& db, const QString& table)
 void fill(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> values)
 {
     for (const auto& [column, value] : values)
-        if (ds.columnIndex(column) >= 0)
+        if (ds.columnIndex(column) >= 0) {
             EXPECT_TRUE(ds.setValue(column, value).ok());
+        }
 }
 
 int addRow(Dataset& ds)
@@ -195,8 +196,9 @@ TEST(Defaults, InsertDefaultsPerTable)
         VK_ASSERT_OK(ds->insert());
         QVariant v = ds->value(c.column);
         EXPECT_EQ(v.isNull(), c.expected.isNull());
-        if (!c.expected.isNull())
+        if (!c.expected.isNull()) {
             EXPECT_EQ(v.toString(), c.expected.toString());
+        }
         ds->cancel();
     }
 }

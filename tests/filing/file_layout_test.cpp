@@ -1,4 +1,5 @@
-// Every position of the DECEMP_ and ANXEMP_ records, read back from the written files.
+// Every position of the DECEMP_ and ANXEMP_ records, read back from the written files. The
+// rows are filed as given (no verification), so that every column keeps its own value.
 
 #include "filing_fixture.h"
 #include "generation.h"
@@ -243,7 +244,7 @@ TEST(FilingLayout, EveryFieldStandsAtItsPositionInEveryRecord)
     fillEveryAnnex(t.db());
     QTemporaryDir out;
     filing::GenerationRequest request{kCompany, "2023", filing::kRegularisation, out.path(), {}};
-    auto report = filing::generateDeclaration(t.db(), request);
+    auto report = filing::writeDeclarationFiles(t.db(), request);
     VK_ASSERT_OK(report);
     EXPECT_EQ(report->files,
               QStringList({"DECEMP_23", "ANXEMP_1_23_1", "ANXEMP_2_23_1", "ANXEMP_3_23_1",

@@ -38,7 +38,9 @@ TEST(Generation, OnlyAnnexesWithRowsGetAFileAndTheHeaderFlagsThem)
 {
     TestDatabase t;
     addCompany(t.db());
-    addAnnexRow(t.db(), 1, 1, {{"TOTALREVENU", 100}, {"RETENUEOPERES", 10}});
+    addAnnexRow(t.db(), 1, 1,
+                {{"REVENUIMPOSABLE", 100}, {"TOTALREVENU", 100}, {"RETENUEOPERES", 10},
+                 {"MONTANTNET", 90}});
     addAnnexRow(t.db(), 5, 1, {{"MARCHES", 2000}, {"RETENUESMARCHES", 30}, {"NETSERVIS", 1970}});
     addAnnexRow(t.db(), 3, 1, {{"INTERETPRETS", 5}}, "2024");  // another exercise
     QTemporaryDir out;
@@ -66,6 +68,36 @@ TEST(Generation, OnlyAnnexesWithRowsGetAFileAndTheHeaderFlagsThem)
     EXPECT_EQ(annexV[0].mid(22, 6), "000001");
     EXPECT_EQ(annexV[2].mid(238), annexV[1].mid(238));
     EXPECT_EQ(annexV[1].mid(283, 15), "000000002000000");
+}
+
+TEST(Generation, TheRecapAndTheFilesCarryTheVerifiedRows)
+{
+    TestDatabase t;
+    addCompany(t.db());
+    // Total and nets typed out of date, and another withholding the verification moves.
+    addAnnexRow(t.db(), 1, 1,
+                {{"REVENUIMPOSABLE", 1000}, {"AVANTAGENATURE", 2}, {"TOTALREVENU", 3},
+                 {"REVENUREINVESTI", 4}, {"RETENUEOPERES", 5}, {"CONTRIBUTIONE2020", 1},
+                 {"MONTANTNET", 8}});
+    addAnnexRow(t.db(), 5, 1, {{"MARCHES", 100}, {"RETENUESMARCHES", 1.5}, {"NETSERVIS", 7}});
+    QTemporaryDir first;
+    QTemporaryDir second;
+    VK_ASSERT_OK(filing::generateDeclaration(t.db(), requestFor(first.path())));
+    const QDir dir(first.path());
+    const QByteArrayList recap = fileLines(dir.filePath("DECEMP_23"));
+    EXPECT_EQ(recap[1].mid(3, 35), "000000001002000" "00000" "000000000005000");
+    EXPECT_EQ(recap[32].mid(3, 35), "000000000100000" "00150" "000000000001500");
+    const QByteArrayList annexI = fileLines(dir.filePath("ANXEMP_1_23_1"));
+    EXPECT_EQ(annexI[1].mid(290, 15), "000000001002000");  // 1000 + 2
+    EXPECT_EQ(annexI[1].mid(365, 15), "000000000992000");  // 1002 - 4 - 5 - 1
+    EXPECT_EQ(annexI[2].mid(365, 15), "000000000992000");
+    EXPECT_EQ(fileLines(dir.filePath("ANXEMP_5_23_1"))[1].mid(328, 15), "000000000098500");
+
+    // Verified rows verify to themselves: a second generation files the same bytes.
+    VK_ASSERT_OK(filing::generateDeclaration(t.db(), requestFor(second.path())));
+    for (const QString& name : dirEntries(first.path()))
+        EXPECT_EQ(readFile(QDir(second.path()).filePath(name)), readFile(dir.filePath(name)))
+            << name.toStdString();
 }
 
 TEST(Generation, TheTotalsOfTheAnnexFileAddUpItsLines)
@@ -118,7 +150,10 @@ TEST(Generation, AValueThatCannotBeFiledStopsItBeforeAnyFileIsWritten)
          "Annexe I, N° d'ordre 2, colonne NOMPRENOM"},
         {"line break in an address", 2, {{"ADRESSE", "RUE\r\nDE ROME"}},
          "Annexe II, N° d'ordre 2, colonne ADRESSE"},
-        {"negative amount", 2, {{"NETSERVIS", -5}}, "Annexe II, N° d'ordre 2, colonne NETSERVIS"},
+        {"negative amount", 2, {{"RETENUESURTVA", -5}},
+         "Annexe II, N° d'ordre 2, colonne RETENUESURTVA"},
+        {"net that the verification makes negative", 2, {{"RETENUESOPERES", 10}},
+         "Annexe II, N° d'ordre 2, colonne NETSERVIS : montant négatif (-10.000)"},
         {"amount above 15 digits", 5, {{"ASSIETETVA", 1e13}},
          "Annexe V, N° d'ordre 2, colonne ASSIETETVA"},
         {"missing date", 1, {{"DATEDEBUT", QVariant(QMetaType(QMetaType::QDate))}},

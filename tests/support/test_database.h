@@ -18,7 +18,7 @@ public:
     ~TestDatabase();
 
     const QString& path() const { return m_path; }
-    const QString& dir() const { return m_dir->path(); }
+    QString dir() const { return m_dir->path(); }
     db::Database& db() { return m_db; }
     // A second, independent attachment to the same file (another "workstation").
     db::Database attachAgain() const;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app_context.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+class QWidget;
+
+namespace vk::ui {
+
+// What each command of the ribbon, menu and toolbar does, keyed by the name of the
+// window it opens ("TFrmAnnexeI") or of the action ("ExecuterScript"). The subsystems
+// register their windows here; a command without a handler stays disabled.
+class CommandHandlers : public QObject {
+    Q_OBJECT
+public:
+    using WindowFactory = std::function<QWidget*(AppContext&)>;
+    using Action = std::function<void(AppContext&, QWidget* mainWindow)>;
+
+    static CommandHandlers& instance();
+
+    // The command opens a new window each time (shown maximised unless told otherwise).
+    void registerWindow(const QString& command, WindowFactory factory, bool maximized = true);
+    void registerAction(const QString& command, Action action);
+    bool isAvailable(const QString& command) const;
+    void run(const QString& command, AppContext& context, QWidget* mainWindow) const;
+
+signals:
+    void changed();
+
+private:
+    struct Handler {
+        WindowFactory window;
+        Action action;
+        bool maximized = true;
+    };
+    std::map<QString, Handler> m_handlers;
+};
+
+} // namespace vk::ui

@@ -1,0 +1,76 @@
+#include "dialogs.h"
+
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+namespace vk::ui {
+
+namespace {
+
+MessageHook& hook()
+{
+    static MessageHook h;
+    return h;
+}
+
+bool show(QWidget* parent, MessageKind kind, const QString& title, const QString& text)
+{
+    if (hook())
+        return hook()(kind, title, text);
+    const QString caption = title.isEmpty() ? QStringLiteral("Veskaro") : title;
+    switch (kind) {
+    case MessageKind::Information:
+        QMessageBox::information(parent, caption, text);
+        return true;
+    case MessageKind::Warning:
+        QMessageBox::warning(parent, caption, text);
+        return true;
+    case MessageKind::Error:
+        QMessageBox::critical(parent, caption, text);
+        return true;
+    case MessageKind::Question:
+        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No)
+               == QMessageBox::Yes;
+    }
+    return false;
+}
+
+} // namespace
+
+void setMessageHook(MessageHook h) { hook() = std::move(h); }
+
+void inform(QWidget* parent, const QString& text, const QString& title)
+{
+    show(parent, MessageKind::Information, title, text);
+}
+
+void warn(QWidget* parent, const QString& text, const QString& title)
+{
+    show(parent, MessageKind::Warning, title, text);
+}
+
+void showError(QWidget* parent, const Error& error)
+{
+    show(parent, MessageKind::Error, QStringLiteral("Erreur"), error.message);
+}
+
+bool ask(QWidget* parent, const QString& text, const QString& title)
+{
+    return show(parent, MessageKind::Question, title, text);
+}
+
+bool closeWindow(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        return frame->close();
+    return window->close();
+}
+
+bool confirmDelete(QWidget* parent, bool line)
+{
+    return ask(parent, line ? QStringLiteral("Voulez-vous supprimer la ligne en cours ?")
+                            : QStringLiteral("Voulez-vous supprimer l'enregistrement en cours ?"));
+}
+
+} // namespace vk::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "result.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vk::ui {
+
+// Message boxes of the program. Tests replace them with a hook that answers at once.
+enum class MessageKind { Information, Warning, Error, Question };
+
+using MessageHook = std::function<bool(MessageKind, const QString& title, const QString& text)>;
+void setMessageHook(MessageHook hook);  // empty hook: real message boxes
+
+void inform(QWidget* parent, const QString& text, const QString& title = QString());
+void warn(QWidget* parent, const QString& text, const QString& title = QString());
+void showError(QWidget* parent, const Error& error);
+// Yes/No question; true for Yes.
+bool ask(QWidget* parent, const QString& text,
+         const QString& title = QStringLiteral("Confirmation"));
+
+// Closes a window shown inside the main window together with its frame (or the widget
+// itself when it stands alone); false when the window refused to close.
+bool closeWindow(QWidget* window);
+
+// The confirmation every register asks before deleting its current row.
+bool confirmDelete(QWidget* parent, bool line = false);
+
+} // namespace vk::ui

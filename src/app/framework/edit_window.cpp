@@ -1,0 +1,393 @@
+#include "edit_window.h"
+
+#include "dialogs.h"
+#include "formats.h"
+#include "register_window.h"
+#include "value_text.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vk::ui {
+
+using data::FieldKind;
+
+namespace {
+
+constexpr int kFieldsPerColumn = 14;
+
+QString key(const QString& column) { return column.toUpper(); }
+
+} // namespace
+
+EditWindow::EditWindow(AppContext& context, data::Dataset& dataset,
+                       const data::TableDescriptor& descriptor, RegisterRules* rules,
+                       QWidget* parent)
+    : QWidget(parent), m_context(context), m_dataset(dataset), m_descriptor(descriptor),
+      m_rules(rules)
+{
+    setObjectName(descriptor.editObjectName);
+    setWindowTitle(descriptor.editCaption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildUi();
+    for (auto& [column, binding] : m_bindings)
+        load(column);
+    connect(&m_dataset, &data::Dataset::valueChanged, this, [this](const QString& column) {
+        if (!m_loading)
+            load(key(column));
+    });
+}
+
+EditWindow::~EditWindow() = default;
+
+void EditWindow::buildUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    m_header = new QVBoxLayout;
+    layout->addLayout(m_header);
+
+    // Fields without a group fill columns side by side; each group is a box below.
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns);
+    QFormLayout* mainForm = nullptr;
+    int inColumn = 0;
+    std::map<QString, QFormLayout*> groups;
+    auto* groupsRow = new QHBoxLayout;
+    for (const data::FormField& field : m_descriptor.form) {
+        QFormLayout* form = nullptr;
+        if (field.group.isEmpty()) {
+            if (!mainForm || inColumn == kFieldsPerColumn) {
+                mainForm = new QFormLayout;
+                columns->addLayout(mainForm);
+                inColumn = 0;
+            }
+            form = mainForm;
+            ++inColumn;
+        } else {
+            auto it = groups.find(field.group);
+            if (it == groups.end()) {
+                auto* box = new QGroupBox(field.group, this);
+                it = groups.emplace(field.group, new QFormLayout(box)).first;
+                groupsRow->addWidget(box);
+            }
+            form = it->second;
+        }
+        QWidget* widget = createWidget(field);
+        QWidget* cell = widget;
+        if (!field.picker.isEmpty()) {
+            cell = new QWidget(this);
+            auto* row = new QHBoxLayout(cell);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(widget, 1);
+            auto* button = new QToolButton(cell);
+            button->setText(QStringLiteral("..."));
+            button->setObjectName(QStringLiteral("pick_") + field.column);
+            button->setFocusPolicy(Qt::NoFocus);
+            row->addWidget(button);
+            const QString column = field.column;
+            connect(button, &QToolButton::clicked, this, [this, column] {
+                commitFocusedField();
+                if (m_rules)
+                    m_rules->pick(*this, column);
+            });
+        }
+        QString label = field.label;
+        label.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        form->addRow(label, cell);
+    }
+    layout->addLayout(groupsRow);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
+    auto* closeButton = new QPushButton(QStringLiteral("fermer"), this);
+    for (QPushButton* b : {ok, cancel, closeButton}) {
+        b->setObjectName(b->text());
+        b->setFocusPolicy(Qt::NoFocus);  // clicking must not run a field's "left" rules twice
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    connect(ok, &QPushButton::clicked, this, [this] {
+        m_accepted = true;
+        closeWindow(this);
+    });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        m_accepted = false;
+        closeWindow(this);
+    });
+    connect(closeButton, &QPushButton::clicked, this, [this] { closeWindow(this); });
+    layout->addLayout(buttons);
+
+    QWidget* previous = nullptr;
+    for (QWidget* w : m_order) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+QWidget* EditWindow::createWidget(const data::FormField& field)
+{
+    QWidget* widget = nullptr;
+    switch (field.kind) {
+    case FieldKind::Choice: {
+        auto* combo = new QComboBox(this);
+        for (const data::Choice& c : field.choices)
+            combo->addItem(c.label, c.value);
+        connect(combo, &QComboBox::activated, this, [this, column = field.column] {
+            if (commit(key(column)))
+                fieldLeft(column);
+        });
+        widget = combo;
+        break;
+    }
+    case FieldKind::Flag: {
+        auto* box = new QCheckBox(this);
+        connect(box, &QCheckBox::clicked, this, [this, column = field.column] {
+            if (commit(key(column)))
+                fieldLeft(column);
+        });
+        widget = box;
+        break;
+    }
+    case FieldKind::Memo:
+        widget = new QPlainTextEdit(this);
+        break;
+    default: {
+        auto* edit = new QLineEdit(this);
+        if (isNumericKind(field.kind))
+            edit->setAlignment(Qt::AlignRight);
+        if (field.kind == FieldKind::Date)
+            edit->setPlaceholderText(QStringLiteral("JJ/MM/AAAA"));
+        widget = edit;
+        break;
+    }
+    }
+    widget->setObjectName(field.column);
+    widget->installEventFilter(this);
+    if (!field.tabStop)
+        widget->setFocusPolicy(Qt::ClickFocus);
+    else
+        m_order.push_back(widget);
+    Binding b;
+    b.field = &field;
+    b.widget = widget;
+    m_bindings[key(field.column)] = b;
+    if (field.readOnly)
+        setFieldReadOnly(field.column, true);
+    return widget;
+}
+
+QWidget* EditWindow::field(const QString& column) const
+{
+    auto it = m_bindings.find(key(column));
+    return it == m_bindings.end() ? nullptr : it->second.widget;
+}
+
+const EditWindow::Binding* EditWindow::bindingOf(const QObject* widget) const
+{
+    for (const auto& [column, b] : m_bindings)
+        if (b.widget == widget)
+            return &b;
+    return nullptr;
+}
+
+void EditWindow::setFieldReadOnly(const QString& column, bool readOnly)
+{
+    auto it = m_bindings.find(key(column));
+    if (it == m_bindings.end())
+        return;
+    it->second.readOnly = readOnly;
+    QWidget* w = it->second.widget;
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setReadOnly(readOnly);
+        edit->setStyleSheet(readOnly ? QStringLiteral("background: #eeeeee;") : QString());
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+        text->setReadOnly(readOnly);
+    } else {
+        w->setEnabled(!readOnly);
+    }
+    if (it->second.field->tabStop)
+        w->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+bool EditWindow::isFieldReadOnly(const QString& column) const
+{
+    auto it = m_bindings.find(key(column));
+    return it != m_bindings.end() && it->second.readOnly;
+}
+
+void EditWindow::load(const QString& column)
+{
+    auto it = m_bindings.find(column);
+    if (it == m_bindings.end())
+        return;
+    const data::FormField& f = *it->second.field;
+    const QVariant v = m_dataset.value(f.column);
+    QWidget* w = it->second.widget;
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(displayText(v, f.kind));
+        edit->setCursorPosition(0);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        combo->setCurrentIndex(combo->findData(v.toString().trimmed()));
+    } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        box->setChecked(v.toString() == QLatin1String("O"));
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+        text->setPlainText(v.toString());
+    }
+}
+
+Status EditWindow::setValue(const QString& column, const QVariant& value)
+{
+    return m_dataset.setValue(column, value);  // the widget follows through valueChanged
+}
+
+bool EditWindow::commit(const QString& column)
+{
+    auto it = m_bindings.find(column);
+    if (it == m_bindings.end() || !m_dataset.isEditing())
+        return false;
+    const data::FormField& f = *it->second.field;
+    QWidget* w = it->second.widget;
+    QVariant value;
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (edit->isReadOnly())
+            return false;
+        std::optional<QVariant> typed = parseTyped(edit->text(), f.kind);
+        if (!typed) {
+            warn(this, f.kind == FieldKind::Date
+                           ? QStringLiteral("« %1 » n'est pas une date valide (JJ/MM/AAAA).")
+                                 .arg(edit->text())
+                           : QStringLiteral("« %1 » n'est pas un nombre valide.").arg(edit->text()));
+            load(column);
+            return false;
+        }
+        value = *typed;
+        if (f.rightFillWidth > 0 && !value.isNull())
+            value = rightFill(value.toString(), f.rightFillWidth);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        value = combo->currentIndex() < 0 ? m_dataset.value(f.column) : combo->currentData();
+    } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        value = box->isChecked() ? QStringLiteral("O") : QStringLiteral("N");
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+        value = text->toPlainText();
+    }
+    m_loading = true;
+    Status s = m_dataset.setValue(f.column, value);
+    m_loading = false;
+    if (!s) {
+        showError(this, s.error());
+        return false;
+    }
+    load(column);  // shows the value as stored (formatted, right-filled)
+    return true;
+}
+
+void EditWindow::fieldLeft(const QString& column)
+{
+    if (m_rules)
+        m_rules->fieldLeft(*this, column);
+}
+
+bool EditWindow::commitFocusedField()
+{
+    QWidget* focused = focusWidget();
+    const Binding* b = focused ? bindingOf(focused) : nullptr;
+    if (!b || qobject_cast<QComboBox*>(b->widget) || qobject_cast<QCheckBox*>(b->widget))
+        return true;
+    const QString column = b->field->column;
+    if (!commit(key(column)))
+        return false;
+    fieldLeft(column);
+    return true;
+}
+
+void EditWindow::focusFirstField()
+{
+    for (QWidget* w : m_order)
+        if (w->focusPolicy() & Qt::TabFocus) {
+            w->setFocus();
+            return;
+        }
+}
+
+void EditWindow::moveFocus(QWidget* from, int step)
+{
+    auto it = std::find(m_order.begin(), m_order.end(), from);
+    if (it == m_order.end())
+        return;
+    int i = int(it - m_order.begin());
+    for (int n = 0; n < int(m_order.size()); ++n) {
+        i = (i + step + int(m_order.size())) % int(m_order.size());
+        QWidget* w = m_order[size_t(i)];
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+            w->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+bool EditWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const Binding* b = bindingOf(watched);
+    if (!b)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(b->widget)) {
+        auto* focus = static_cast<QFocusEvent*>(event);
+        if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason)
+            if (commit(key(b->field->column)))
+                fieldLeft(b->field->column);
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool lineEdit = qobject_cast<QLineEdit*>(b->widget) != nullptr;
+        if (k->key() == Qt::Key_F10) {
+            commitFocusedField();
+            m_accepted = true;
+            if (m_closeOnF10)
+                closeWindow(this);
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            moveFocus(b->widget, +1);  // leaving the field commits it
+            return true;
+        }
+        if (k->key() == Qt::Key_Up && (lineEdit || qobject_cast<QCheckBox*>(b->widget))) {
+            moveFocus(b->widget, -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_accepted) {
+        if (!commitFocusedField()) {
+            event->ignore();
+            return;
+        }
+        if (Status s = m_dataset.post(); !s) {
+            showError(this, s.error());
+            event->ignore();  // the row stays in edit so that nothing typed is lost
+            return;
+        }
+    } else {
+        m_dataset.cancel();
+    }
+    QWidget::closeEvent(event);
+}
+
+} // namespace vk::ui

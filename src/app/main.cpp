@@ -1,0 +1,42 @@
+#include "app_context.h"
+#include "commands.h"
+#include "dialogs.h"
+#include "main_window.h"
+#include "shell_commands.h"
+#include "subsystem_windows.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Veskaro"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    vk::ui::AppContext context(vk::Settings::load());
+    vk::app::registerShellCommands();
+    vk::app::registerSubsystemWindows();
+
+    // --screenshot FILE: render the window once the company list is up, save it, quit.
+    const QStringList args = QApplication::arguments();
+    const qsizetype shot = args.indexOf(QStringLiteral("--screenshot"));
+    const QString screenshot = shot > 0 && shot + 1 < args.size() ? args[shot + 1] : QString();
+
+    vk::app::MainWindow window(context);
+    if (!screenshot.isEmpty())
+        window.resize(1400, 860);
+    window.showMaximized();
+    // A connection failure is reported, and the window still opens.
+    if (vk::Status s = context.connect(); !s)
+        QTimer::singleShot(0, &window, [&window, s] { vk::ui::showError(&window, s.error()); });
+    else
+        window.runCommand(QStringLiteral("Tfrmsocietes"));
+    if (!screenshot.isEmpty())
+        QTimer::singleShot(0, &window, [&window, screenshot] {
+            window.grab().save(screenshot);
+            QApplication::quit();
+        });
+    return app.exec();
+}
