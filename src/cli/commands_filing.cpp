@@ -2,6 +2,7 @@
 
 #include "cli_context.h"
 #include "commands.h"
+#include "filing_format.h"
 #include "generation.h"
 #include "recap.h"
 
@@ -34,6 +35,7 @@ int runGenerate(Context& ctx, Args& args)
 {
     const std::optional<QString> type = args.option(QStringLiteral("--type"));
     const std::optional<QString> out = args.option(QStringLiteral("--out"));
+    const bool strict = args.flag(QStringLiteral("--strict"));
     if (args.missingValue() || !out)
         return kUsage;
     int declarationType = filing::kSpontaneous;
@@ -61,11 +63,19 @@ int runGenerate(Context& ctx, Args& args)
     request.exercise = choice->exercise;
     request.declarationType = declarationType;
     request.directory = *out;
+    // The pre-filing warnings, one a line, before anything is written; --strict refuses them.
+    request.confirmWarnings = [&](const std::vector<filing::FilingWarning>& warnings) {
+        for (const filing::FilingWarning& w : warnings)
+            ctx.err() << QStringLiteral("Avertissement : ") << w.text() << '\n';
+        ctx.err().flush();
+        return !strict;
+    };
     auto report = filing::generateDeclaration(*db, request);
     if (!report)
         return ctx.fail(report.error());
     for (const QString& name : report->files)
         ctx.out() << name << '\n';
+    ctx.out() << filing::formatLabel(report->formatVersion) << '\n';
     ctx.out().flush();
     return kOk;
 }

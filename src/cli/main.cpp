@@ -15,7 +15,8 @@ const Command kCommands[] = {
     {"verify", "verify --company CODE12 [--exercise YYYY] [--annex N]", runVerify},
     {"tej-xml", "tej-xml --company CODE12 --declaration N --out REPERTOIRE", runTejXml},
     {"recap", "recap --company CODE12 [--exercise YYYY]", runRecap},
-    {"generate", "generate --company CODE12 [--exercise YYYY] [--type 0|1|2] --out DIR",
+    {"generate",
+     "generate --company CODE12 [--exercise YYYY] [--type 0|1|2] [--strict] --out DIR",
      runGenerate},
 };
 

@@ -70,11 +70,18 @@ Result<OutputFile> buildDeclarationFile(const FilingFormat& format,
 
     for (const RecapLine& line : lines) {
         const QString where = QStringLiteral("Tableau récapitulatif, ligne %1").arg(line.ordre);
-        if (line.zone1.trimmed().isEmpty())
-            return Error::of(QStringLiteral("%1, colonne ZONE1 : code fiscal vide. Le catalogue "
-                                            "des types de retenue doit compter %2 types, chacun "
+        // A type row coded 999 comes from a catalogue shorter than the format's recap: the
+        // file would carry two totals.
+        const bool typeRow = &line != &lines.back();
+        if (line.zone1.trimmed().isEmpty() || (typeRow && line.zone1 == QLatin1String("999")))
+            return Error::of(QStringLiteral("%1, colonne ZONE1 : code fiscal %2. Le catalogue "
+                                            "des types de retenue doit compter %3 types, chacun "
                                             "avec son code fiscal.")
-                                 .arg(where).arg(format.recapTypeCount));
+                                 .arg(where,
+                                      line.zone1.trimmed().isEmpty()
+                                          ? QStringLiteral("vide")
+                                          : QStringLiteral("« 999 » (réservé à la ligne total)"))
+                                 .arg(format.recapTypeCount));
         const QVariantHash values{{QStringLiteral("ZONE1"), line.zone1},
                                   {QStringLiteral("ZONE2"), line.zone2},
                                   {QStringLiteral("ZONE3"), line.zone3},

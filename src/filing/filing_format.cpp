@@ -8,9 +8,9 @@ namespace {
 
 using K = FieldKind;
 
-// Recap rules of the 48-type recap. Positivity tests are "> 0" (a null amount is not
-// positive); text inequalities treat a null as an empty text.
-std::vector<RecapRule> recapRules48()
+// Recap rules of the 2023 format (48 types). Positivity tests are "> 0" (a null
+// amount is not positive); text inequalities treat a null as an empty text.
+std::vector<RecapRule> recapRules2023()
 {
     return {
         {1, 1, "RETENUEOPERES > 0 OR COALESCE(RETENUES20, 0) = 0", "TOTALREVENU",
@@ -159,6 +159,16 @@ RecordLayout& amounts(RecordLayout& r, std::initializer_list<const char*> column
     return r;
 }
 
+// Annex V from the 2025 format: the delivery services withholding stands before the
+// other withholding, and the reserved zone shrinks to 41 spaces.
+RecordLayout annexVLineLayout2025()
+{
+    RecordLayout r = lineStart(5);
+    amounts(r, {"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES", "ASSIETETVA",
+                "RETENUELIVRAISON", "RETENUESMARCHES", "NETSERVIS"});
+    return r.fill(41);
+}
+
 RecordLayout lineLayout(int annex)
 {
     RecordLayout r = lineStart(annex);
@@ -212,13 +222,14 @@ RecordLayout lineLayout(int annex)
     }
 }
 
-FilingFormat format48()
+FilingFormat format2023()
 {
     FilingFormat f;
+    f.version = 2023;
     f.firstExercise = 0;
     f.recapTypeCount = 48;
     f.blankBaseRows = {3};
-    f.recapRules = recapRules48();
+    f.recapRules = recapRules2023();
     f.header = headerLayout();
     f.recap = recapLayout();
     f.annexHeader = annexHeaderLayout();
@@ -232,10 +243,25 @@ FilingFormat format48()
     return f;
 }
 
+// The 2025 format: recap type 49 (code 600, delivery services, whose withholding is
+// that of Annex V and whose base is written as zeros) and the Annex V line of 2025.
+FilingFormat format2025()
+{
+    FilingFormat f = format2023();
+    f.version = 2025;
+    f.firstExercise = 2025;
+    f.recapTypeCount = 49;
+    f.recapRules.push_back({49, 5, "1 = 1", nullptr, "RETENUELIVRAISON"});
+    AnnexFileLayout& annexV = f.annexes.at(4);
+    annexV.line = annexVLineLayout2025();
+    annexV.total = totalLayoutFor(annexV.line);
+    return f;
+}
+
 // Formats in the order of their first exercise.
 const std::vector<FilingFormat>& formats()
 {
-    static const std::vector<FilingFormat> all = {format48()};
+    static const std::vector<FilingFormat> all = {format2023(), format2025()};
     return all;
 }
 
@@ -271,6 +297,11 @@ const FilingFormat& filingFormatFor(int exercise)
         if (exercise >= f.firstExercise)
             chosen = &f;
     return *chosen;
+}
+
+QString formatLabel(int version)
+{
+    return QStringLiteral("Format %1").arg(version);
 }
 
 QString annexTable(int annex)

@@ -30,6 +30,7 @@ struct AnnexFileLayout {
 // the record layouts of the DECEMP_ and ANXEMP_ files. A new version is one more entry of
 // the table in filing_format.cpp, chosen by exercise.
 struct FilingFormat {
+    int version = 0;                   // year of the tax administration's filing format
     int firstExercise = 0;
     int recapTypeCount = 0;            // recap rows 1..n are withholding types
     std::vector<int> blankBaseRows;    // rows whose base is written as spaces
@@ -43,8 +44,11 @@ struct FilingFormat {
     const AnnexFileLayout& annex(int n) const { return annexes.at(size_t(n - 1)); }
 };
 
-// The format that applies to the exercise (a four-digit year).
+// The format that applies to the exercise (a four-digit year): the 2023 format up to
+// exercise 2024, the 2025 format from exercise 2025 on.
 const FilingFormat& filingFormatFor(int exercise);
+// "Format 2025": a format version as the generation shows it.
+QString formatLabel(int version);
 
 // Annex 1 to 7: its table, the column holding the company code and its French name.
 QString annexTable(int annex);

@@ -41,7 +41,8 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
         return company.error();
     const FilingFormat& format = filingFormatFor(request.exercise.toInt());
 
-    const int stepCount = verify ? 11 : 10;  // [verify], recap, DECEMP_, seven annexes, write
+    // [verify], recap, checks, DECEMP_, seven annexes, write
+    const int stepCount = verify ? 12 : 11;
     int step = 0;
     auto report = [&](const QString& what) {
         if (progress)
@@ -64,6 +65,18 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
         VK_TRY(correctRecapLine(db, c));
         result.correctedLines.push_back(c.ordre);
     }
+
+    result.formatVersion = format.version;
+
+    report(QStringLiteral("Contrôles avant dépôt"));
+    auto warnings = checkBeforeFiling(db, request.company, request.exercise);
+    if (!warnings)
+        return warnings.error();
+    if (!warnings->empty() && request.confirmWarnings && !request.confirmWarnings(*warnings))
+        return Error::of(QStringLiteral("Génération abandonnée : %1 avertissement(s) avant "
+                                        "dépôt ; aucun fichier n'a été écrit.")
+                             .arg(warnings->size()));
+    result.warnings = std::move(*warnings);
 
     std::vector<OutputFile> files;
     report(QStringLiteral("Préparation de %1").arg(declarationFileName(request.exercise)));

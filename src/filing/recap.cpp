@@ -195,20 +195,27 @@ std::optional<qint64> storedMillimes(const QString& zone)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-// Each type's totals in TYPERETENUE follow the recap row of the same number.
+// Each type's totals in TYPERETENUE follow the recap row of the same number. The total row
+// (the last) is no type's, and types beyond the recap's rows (type 49 in a recap of 48
+// types) had nothing in this computation.
 Status storeTypeTotals(const db::Database& db, const std::vector<RecapLine>& rows)
 {
+    if (rows.empty())
+        return {};
     auto update = db.prepare(QStringLiteral("UPDATE TYPERETENUE SET TOTALBASE = :b, "
                                             "TOTALRETENUE = :r WHERE NUMEROTYPE = :n"));
     if (!update)
         return update.error();
-    for (const RecapLine& r : rows) {
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        const RecapLine& r = rows[i];
         update->bind(QStringLiteral("b"), double(storedMillimes(r.zone2).value_or(0)) / 1000.0);
         update->bind(QStringLiteral("r"), double(storedMillimes(r.zone4).value_or(0)) / 1000.0);
         update->bind(QStringLiteral("n"), r.ordre);
         VK_TRY(update->execute());
     }
-    return {};
+    return db.execute(QStringLiteral("UPDATE TYPERETENUE SET TOTALBASE = 0, TOTALRETENUE = 0 "
+                                     "WHERE NUMEROTYPE >= :n"),
+                      {{QStringLiteral("n"), rows.back().ordre}});
 }
 
 Result<std::vector<RecapLine>> readRecapLines(const db::Database& db)
@@ -312,6 +319,9 @@ Result<std::vector<RecapRow>> readRecapRows(const db::Database& db)
         row.retenues = scaled(row.zone4, 1000.0);
         out.push_back(std::move(row));
     }
+    // The total row bears no type's label, even when a type has its number.
+    if (!out.empty() && out.back().zone1 == QLatin1String("999"))
+        out.back().label.clear();
     return out;
 }
 

@@ -184,19 +184,35 @@ TEST(Generation, AValueThatCannotBeFiledStopsItBeforeAnyFileIsWritten)
     }
 }
 
-TEST(Generation, AnEmptyFiscalCodeInTheCatalogueStopsIt)
+TEST(Generation, ACatalogueThatDoesNotFillTheRecapStopsIt)
 {
-    TestDatabase t;
-    addCompany(t.db());
-    addAnnexRow(t.db(), 1, 1);
-    VK_ASSERT_OK(t.db().execute("UPDATE TYPERETENUE SET CODEFISCAL = '' WHERE NUMEROTYPE = 12"));
-    QTemporaryDir out;
-    auto report = filing::generateDeclaration(t.db(), requestFor(out.path()));
-    ASSERT_FALSE(report.ok());
-    EXPECT_TRUE(report.error().message.startsWith(
-        QString::fromUtf8("Tableau récapitulatif, ligne 12, colonne ZONE1 : code fiscal vide")))
-        << report.error().message.toStdString();
-    EXPECT_TRUE(dirEntries(out.path()).isEmpty());
+    struct Case {
+        const char* exercise;
+        const char* change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"2023", "UPDATE TYPERETENUE SET CODEFISCAL = '' WHERE NUMEROTYPE = 12",
+         "Tableau récapitulatif, ligne 12, colonne ZONE1 : code fiscal vide"},
+        // 48 types for a recap of 49: row 49 would be a second total.
+        {"2025", "DELETE FROM TYPERETENUE WHERE NUMEROTYPE = 49",
+         "Tableau récapitulatif, ligne 49, colonne ZONE1 : code fiscal « 999 »"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exercise);
+        TestDatabase t;
+        addCompany(t.db(), QString::fromLatin1(c.exercise).toInt());
+        addAnnexRow(t.db(), 1, 1, {}, c.exercise);
+        VK_ASSERT_OK(t.db().execute(c.change));
+        QTemporaryDir out;
+        auto request = requestFor(out.path());
+        request.exercise = c.exercise;
+        auto report = filing::generateDeclaration(t.db(), request);
+        ASSERT_FALSE(report.ok());
+        EXPECT_TRUE(report.error().message.startsWith(QString::fromUtf8(c.message)))
+            << report.error().message.toStdString();
+        EXPECT_TRUE(dirEntries(out.path()).isEmpty());
+    }
 }
 
 TEST(Generation, AnOutputFailureLeavesThePreviousFilesAsTheyWere)

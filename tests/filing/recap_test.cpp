@@ -149,7 +149,7 @@ TEST(Recap, ACatalogueWithGapsOrFewerTypesShiftsCodesNotLabels)
 {
     TestDatabase t;
     addCompany(t.db());
-    VK_ASSERT_OK(t.db().execute("DELETE FROM TYPERETENUE WHERE NUMEROTYPE IN (7, 48)"));
+    VK_ASSERT_OK(t.db().execute("DELETE FROM TYPERETENUE WHERE NUMEROTYPE IN (7, 48, 49)"));
     auto rows = computeAndRead(t.db());
     ASSERT_EQ(rows.size(), 49u);
     EXPECT_EQ(rows[6].label, "");       // no type 7
@@ -237,4 +237,35 @@ TEST(Recap, ADialectOneDatabaseGivesTheSameRows)
     for (size_t i = 0; i < rows1.size(); ++i)
         EXPECT_EQ(rows1[i].zone2 + rows1[i].zone4, rows3[i].zone2 + rows3[i].zone4) << i;
     EXPECT_EQ(rows1[0].zone4, millimes(12346));
+}
+
+TEST(Recap, DeliveryServicesMakeRow49From2025AndTheTotalRowIsNoTypes)
+{
+    TestDatabase t;
+    addCompany(t.db());
+    for (const char* exercise : {"2024", "2025"})
+        addAnnexRow(t.db(), 5, 1, {{"MARCHES", 2000}, {"RETENUESMARCHES", 30},
+                                   {"RETENUELIVRAISON", 60}}, exercise);
+    auto typeTotal = [&] {
+        return t.db().scalar("SELECT TOTALRETENUE FROM TYPERETENUE WHERE NUMEROTYPE = 49")
+            ->toDouble();
+    };
+
+    auto rows = computeAndRead(t.db(), "2025");
+    ASSERT_EQ(rows.size(), 50u);
+    EXPECT_EQ(rows[48].zone1 + rows[48].zone2 + rows[48].zone3 + rows[48].zone4,
+              "600" + kZeros + "00300" + millimes(60000));
+    EXPECT_EQ(rows[48].label, "Prestataires de services de livraison");
+    EXPECT_EQ(rows[49].zone4, millimes(90000));
+    EXPECT_EQ(rows[49].label, "");
+    EXPECT_EQ(typeTotal(), 60.0);
+
+    // Up to 2024 the withholding is not filed, and the total row (49) takes no type's label
+    // nor gives its total to type 49.
+    rows = computeAndRead(t.db(), "2024");
+    ASSERT_EQ(rows.size(), 49u);
+    EXPECT_EQ(rows[48].zone1, "999");
+    EXPECT_EQ(rows[48].zone4, millimes(30000));
+    EXPECT_EQ(rows[48].label, "");
+    EXPECT_EQ(typeTotal(), 0.0);
 }
