@@ -12,6 +12,9 @@ namespace {
 const Command kCommands[] = {
     {"init-db", "init-db [--demo] [--force]", runInitDb},
     {"sql", "sql \"STATEMENT\"", runSql},
+    {"print", "print DOCUMENT --company CODE12 [--exercise YYYY] [options] --out FICHIER.pdf "
+              "(voir print --help)",
+     runPrint},
 };
 
 void printUsage(QTextStream& out)
@@ -26,7 +29,8 @@ void printUsage(QTextStream& out)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication& app = *application;
     Args global(app.arguments().mid(1));
     QTextStream err(stderr);
     err.setEncoding(QStringConverter::Utf8);

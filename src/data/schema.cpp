@@ -35,10 +35,14 @@ struct UpgradeStep {
     std::function<Status(const db::Database&)> apply;
 };
 
+Status fillDeclarationPages(const db::Database& db);
+
 // Each step brings a database of version - 1 to version.
 const std::vector<UpgradeStep>& upgradeSteps()
 {
-    static const std::vector<UpgradeStep> steps = {};
+    static const std::vector<UpgradeStep> steps = {
+        {2, fillDeclarationPages},
+    };
     return steps;
 }
 
@@ -80,6 +84,61 @@ QStringList splitCsvLine(const QString& line)
     }
     fields << field;
     return fields;
+}
+
+// Rows of a delivered ';'-separated catalogue, by column name.
+std::vector<QVariantMap> catalogueRows(const QString& resource)
+{
+    QStringList lines = resourceText(resource).split(u'\n');
+    std::vector<QVariantMap> rows;
+    if (lines.isEmpty())
+        return rows;
+    const QStringList columns = splitCsvLine(lines.takeFirst().trimmed());
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList values = splitCsvLine(line);
+        QVariantMap row;
+        for (int i = 0; i < columns.size() && i < values.size(); ++i)
+            row.insert(columns[i].toLower(), values[i]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Where the printed declaration header lists each withholding type (page, order, labels)
+// and the footer text of each page. Fills only what the user has not filled himself.
+Status fillDeclarationPages(const db::Database& db)
+{
+    for (const QVariantMap& row : catalogueRows(QStringLiteral(":/catalogues/typeretenuepages.csv"))) {
+        VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET NUMEROPAGE = :numeropage, "
+                                         "NUMEROORDRE = :numeroordre WHERE NUMEROTYPE = "
+                                         ":numerotype AND NUMEROPAGE IS NULL AND NUMEROORDRE "
+                                         "IS NULL"),
+                          row));
+        VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET LIBELLERETENUE = "
+                                         ":libelleretenue WHERE NUMEROTYPE = :numerotype AND "
+                                         "LIBELLERETENUE IS NULL"),
+                          row));
+        VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET LIBELLEPROPORTION = "
+                                         ":libelleproportion WHERE NUMEROTYPE = :numerotype AND "
+                                         "LIBELLEPROPORTION IS NULL"),
+                          row));
+    }
+    for (const QVariantMap& row : catalogueRows(QStringLiteral(":/catalogues/pieddeclaration.csv"))) {
+        auto exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM PIEDDECLARATION WHERE "
+                                               "NUMEROPAGE = :numeropage"),
+                                row);
+        if (!exists)
+            return exists.error();
+        if (exists->toInt() == 0)
+            VK_TRY(db.execute(QStringLiteral("INSERT INTO PIEDDECLARATION (NUMEROPAGE, TEXTE, "
+                                             "NBRLIGNE) VALUES (:numeropage, :texte, :nbrligne)"),
+                              row));
+    }
+    return {};
 }
 
 Status setVersion(const db::Database& db, int v)
