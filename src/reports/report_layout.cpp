@@ -9,7 +9,17 @@
 
 namespace vk::reports {
 
-QFont fontFor(const QString& family, const Style& style, double points)
+bool needsShaping(const QString& text)
+{
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || u >= 0xFE70)
+            return true;  // Hebrew, Arabic and their presentation forms
+    }
+    return false;
+}
+
+QFont fontFor(const QString& family, const Style& style, double points, const QString& text)
 {
     QFont f(family);
     f.setPointSizeF(points);
@@ -19,6 +29,9 @@ QFont fontFor(const QString& family, const Style& style, double points)
         f.setStretch(QFont::Condensed);
     // Glyph widths must not depend on the device resolution: layout and painting agree.
     f.setHintingPreference(QFont::PreferNoHinting);
+    // No "fi" ligatures, so that the PDF text stays searchable; Arabic needs its shaping.
+    if (!needsShaping(text))
+        f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -77,7 +90,7 @@ public:
 
     QSizeF size(const QString& text, const Style& style, double points, double widthMm) const
     {
-        QFontMetricsF fm(fontFor(m_family, style, points), m_device);
+        QFontMetricsF fm(fontFor(m_family, style, points, text), m_device);
         const QRectF r = fm.boundingRect(QRectF(0, 0, widthMm * m_pxPerMm, 1e7),
                                          drawFlags(style), text);
         return {r.width() / m_pxPerMm, r.height() / m_pxPerMm};
@@ -85,7 +98,7 @@ public:
 
     double longestWord(const QString& text, const Style& style, double points) const
     {
-        QFontMetricsF fm(fontFor(m_family, style, points), m_device);
+        QFontMetricsF fm(fontFor(m_family, style, points, text), m_device);
         double w = 0;
         for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")),
                                               Qt::SkipEmptyParts))
@@ -198,7 +211,7 @@ private:
             while (points > kMinPoints && m_measure.longestWord(p.text, p.style, points) > width)
                 points -= 0.25;
             p.style.size = points;
-            const double h = m_measure.size(p.text, p.style, points, width).height() + 0.6;
+            const double h = m_measure.size(p.text, p.style, points, width).height() + 1.0;
             if (h > p.rect.height())
                 p.rect.setHeight(h);
             return;

@@ -31,8 +31,8 @@ struct Document {
 // Lays out the rows on pages. Text is measured on the device the pages will be painted on.
 Document layout(const Report& report, const Data& data, QPaintDevice* device);
 
-// The font of a style in a family (shared by layout and painting).
-QFont fontFor(const QString& family, const Style& style, double points);
+// The font of a style in a family for a text (shared by layout and painting).
+QFont fontFor(const QString& family, const Style& style, double points, const QString& text);
 
 // Sums, counts and group numbers while a report is laid out; expressions read them
 // through Context.

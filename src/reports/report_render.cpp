@@ -68,8 +68,8 @@ private:
         if (text.isEmpty())
             return;
         m_p.setPen(QPen(Qt::black));
-        m_p.setFont(fontFor(m_family, item.style, item.style.size));
-        const QRectF inner = r.adjusted(kPadding * m_mm, 0.3 * m_mm, -kPadding * m_mm, 0);
+        m_p.setFont(fontFor(m_family, item.style, item.style.size, text));
+        const QRectF inner = r.adjusted(kPadding * m_mm, 0.5 * m_mm, -kPadding * m_mm, 0);
         m_p.drawText(inner, drawFlags(item.style), text);
     }
 
