@@ -95,9 +95,11 @@ void addTable(Report& report, const std::vector<Column>& columns, const TableOpt
         Style label = text;
         label.bold = true;
         label.right();
-        label.frame = true;
-        if (labelWidth > 0)
-            totals.text(QRectF(0, 0, labelWidth, totals.height), o.totalsLabel, label);
+        // On the first line of the totals, where a reader (or a text search) looks for it.
+        if (labelWidth > 0) {
+            totals.text(QRectF(0, 0, labelWidth, lh), o.totalsLabel, Style(label).top());
+            totals.box(QRectF(0, 0, labelWidth, totals.height));
+        }
         report.summary.insert(report.summary.begin(), std::move(totals));
     }
     // A total named after a column sums that column unless the report declares it.
