@@ -15,8 +15,8 @@ namespace vk::cli {
 
 namespace {
 
-const char* const kPrintUsage =
-    "print DOCUMENT --company CODE12 [--exercise AAAA] [options] --out FICHIER.pdf";
+const char* const kPrintUsage
+    = "print DOCUMENT --company CODE12 [--exercise AAAA] [options] --out FICHIER.pdf";
 
 void printHelp(QTextStream& out)
 {

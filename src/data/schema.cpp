@@ -112,7 +112,8 @@ std::vector<QVariantMap> catalogueRows(const QString& resource)
 // and the footer text of each page. Fills only what the user has not filled himself.
 Status fillDeclarationPages(const db::Database& db)
 {
-    for (const QVariantMap& row : catalogueRows(QStringLiteral(":/catalogues/typeretenuepages.csv"))) {
+    const QString pages = QStringLiteral(":/catalogues/typeretenuepages.csv");
+    for (const QVariantMap& row : catalogueRows(pages)) {
         VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET NUMEROPAGE = :numeropage, "
                                          "NUMEROORDRE = :numeroordre WHERE NUMEROTYPE = "
                                          ":numerotype AND NUMEROPAGE IS NULL AND NUMEROORDRE "
@@ -127,7 +128,8 @@ Status fillDeclarationPages(const db::Database& db)
                                          "LIBELLEPROPORTION IS NULL"),
                           row));
     }
-    for (const QVariantMap& row : catalogueRows(QStringLiteral(":/catalogues/pieddeclaration.csv"))) {
+    const QString feet = QStringLiteral(":/catalogues/pieddeclaration.csv");
+    for (const QVariantMap& row : catalogueRows(feet)) {
         auto exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM PIEDDECLARATION WHERE "
                                                "NUMEROPAGE = :numeropage"),
                                 row);

@@ -83,16 +83,15 @@ constexpr double kMinPoints = 4.5;  // a text never shrinks below this size
 class Measurer {
 public:
     Measurer(QPaintDevice* device, QString family)
-        : m_device(device), m_family(std::move(family)),
-          m_pxPerMm(device->logicalDpiX() / 25.4)
+        : m_device(device), m_family(std::move(family)), m_pxPerMm(device->logicalDpiX() / 25.4)
     {
     }
 
     QSizeF size(const QString& text, const Style& style, double points, double widthMm) const
     {
         QFontMetricsF fm(fontFor(m_family, style, points, text), m_device);
-        const QRectF r = fm.boundingRect(QRectF(0, 0, widthMm * m_pxPerMm, 1e7),
-                                         drawFlags(style), text);
+        const QRectF r
+            = fm.boundingRect(QRectF(0, 0, widthMm * m_pxPerMm, 1e7), drawFlags(style), text);
         return {r.width() / m_pxPerMm, r.height() / m_pxPerMm};
     }
 
@@ -100,8 +99,8 @@ public:
     {
         QFontMetricsF fm(fontFor(m_family, style, points, text), m_device);
         double w = 0;
-        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")),
-                                              Qt::SkipEmptyParts))
+        for (const QString& word :
+             text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             w = std::max(w, fm.horizontalAdvance(word));
         return w / m_pxPerMm;
     }
@@ -218,8 +217,7 @@ private:
         }
         for (;;) {
             const QSizeF s = m_measure.size(p.text, p.style, points, width);
-            if ((s.width() <= width && s.height() <= p.rect.height() + 0.2)
-                || points <= kMinPoints)
+            if ((s.width() <= width && s.height() <= p.rect.height() + 0.2) || points <= kMinPoints)
                 break;
             points -= 0.25;
         }

@@ -19,8 +19,7 @@ constexpr double kPadding = 0.7;  // as in the layout: millimetres between frame
 QPageLayout a4(Orientation o)
 {
     return QPageLayout(QPageSize(QPageSize::A4),
-                       o == Orientation::Portrait ? QPageLayout::Portrait
-                                                  : QPageLayout::Landscape,
+                       o == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
                        QMarginsF(0, 0, 0, 0));
 }
 
@@ -44,9 +43,7 @@ public:
                 m_p.setBrush(Qt::NoBrush);
                 m_p.drawRect(px(item.rect));
                 break;
-            case Element::Kind::Text:
-                text(item, item.text);
-                break;
+            case Element::Kind::Text: text(item, item.text); break;
             case Element::Kind::PageNumber:
                 text(item, QString(item.text).arg(number).arg(count));
                 break;

@@ -57,8 +57,7 @@ void addTable(Report& report, const std::vector<Column>& columns, const TableOpt
             header.text(QRectF(x, y0, w, hh + top - y0), c.header, Style(heading).framed());
             header.text(QRectF(x, hh + top, w, hh), c.header2, Style(heading).framed());
         } else {
-            header.text(QRectF(x, y0, w, header.height - y0), c.header,
-                        Style(heading).framed());
+            header.text(QRectF(x, y0, w, header.height - y0), c.header, Style(heading).framed());
         }
         if (c.value2) {
             Style line = cellStyle;
@@ -89,9 +88,9 @@ void addTable(Report& report, const std::vector<Column>& columns, const TableOpt
         x += w;
     }
     if (hasTotals) {
-        const double labelWidth = std::accumulate(
-            columns.begin(), firstTotal, 0.0,
-            [scale](double s, const Column& c) { return s + c.weight * scale; });
+        const double labelWidth
+            = std::accumulate(columns.begin(), firstTotal, 0.0,
+                              [scale](double s, const Column& c) { return s + c.weight * scale; });
         Style label = text;
         label.bold = true;
         label.right();

@@ -7,7 +7,7 @@ namespace vk::reports {
 // One column of a tabular document. A two-line table gives some columns a second value
 // printed under the first one, with its own heading under the first heading.
 struct Column {
-    QString header;  // heading; '\n' separates its lines
+    QString header;      // heading; '\n' separates its lines
     double weight = 10;  // share of the page width
     TextFn value;
     QString header2;  // heading of the second line
@@ -21,16 +21,15 @@ struct Column {
 struct TableOptions {
     double fontSize = 7;
     double headerFontSize = 6.5;
-    double lineHeight = 4.2;     // millimetres per detail line
-    double headerHeight = 9;     // millimetres per heading row
-    bool condensed = true;       // narrow font, for wide landscape tables
+    double lineHeight = 4.2;  // millimetres per detail line
+    double headerHeight = 9;  // millimetres per heading row
+    bool condensed = true;    // narrow font, for wide landscape tables
     QString totalsLabel = QStringLiteral("Totaux");
 };
 
 // Adds the column headings (every page), one detail band per row and, when a column has a
 // total, the totals line as the first summary band. The weights share the page width.
-void addTable(Report& report, const std::vector<Column>& columns,
-              const TableOptions& options = {});
+void addTable(Report& report, const std::vector<Column>& columns, const TableOptions& options = {});
 
 // Number column helpers: an amount (sum name = column name) and a rate.
 Column amountColumn(const QString& header, const QString& column, double weight = 10);

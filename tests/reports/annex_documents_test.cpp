@@ -70,18 +70,30 @@ TEST_F(AnnexDocuments, EachStatementPrintsTitleCompanyRowsAndTotals)
         QStringList detail;  // pieces of one detail line
         QStringList totals;  // pieces of the totals line
     } cases[] = {
-        {1, "Traitements, salaires, pensions", {"BEN SALAH MOHAMED", "24 000.000", "25 200.000"},
+        {1,
+         "Traitements, salaires, pensions",
+         {"BEN SALAH MOHAMED", "24 000.000", "25 200.000"},
          {"82 000.000", "85 700.000", "6 560.700", "432.000", "70 207.300"}},
-        {2, "honoraires, commissions", {"GHARBI KAMEL", "14 400.000", "1 440.000"},
+        {2,
+         "honoraires, commissions",
+         {"GHARBI KAMEL", "14 400.000", "1 440.000"},
          {"14 400.000", "1 620.000"}},
-        {3, "Intérêts des Comptes, Capitaux et des Prets", {"SOTUPRINT SARL", "2 500.000", "500.000"},
+        {3,
+         "Intérêts des Comptes, Capitaux et des Prets",
+         {"SOTUPRINT SARL", "2 500.000", "500.000"},
          {"Totaux", "2 500.000", "500.000", "2 000.000"}},
-        {4, "non résidentes", {"ALPHA SOFTWARE SAS", "20 000.000", "3 000.000"},
+        {4,
+         "non résidentes",
+         {"ALPHA SOFTWARE SAS", "20 000.000", "3 000.000"},
          {"20 000.000", "3 000.000"}},
-        {5, "Autres montants payés", {"SOTUPRINT SARL", "11 900.000", "11 721.500"},
+        {5,
+         "Autres montants payés",
+         {"SOTUPRINT SARL", "11 900.000", "11 721.500"},
          {"14 280.000", "14 065.800"}},
         {6, "Ristournes commerciales", {"SOTUPRINT SARL", "3 200.000"}, {"Totaux", "3 200.000"}},
-        {7, "Compte", {"CABINET HAMDI CONSEIL", "1 500.000", "45.000", "1 455.000"},
+        {7,
+         "Compte",
+         {"CABINET HAMDI CONSEIL", "1 500.000", "45.000", "1 455.000"},
          {"Totaux", "1 500.000", "45.000", "1 455.000"}},
     };
     for (const auto& c : cases) {
@@ -89,7 +101,9 @@ TEST_F(AnnexDocuments, EachStatementPrintsTitleCompanyRowsAndTotals)
         PrintOptions o = options();
         o.annex = c.annex;
         const QString text = printed(t.db(), QStringLiteral("annexe"), o);
-        EXPECT_TRUE(text.contains(QStringLiteral("Annexe ") + QStringList{"I", "II", "III", "IV", "V", "VI", "VII"}[c.annex - 1]));
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("Annexe ")
+                          + QStringList{"I", "II", "III", "IV", "V", "VI", "VII"}[c.annex - 1]));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.title))) << text.toStdString();
         EXPECT_TRUE(text.contains(kName));
         EXPECT_TRUE(text.contains(QStringLiteral("1234567A/A/M/000")));
@@ -106,7 +120,8 @@ TEST_F(AnnexDocuments, AnExerciseWithoutRowsPrintsHeadingsZeroTotalsAndNotes)
     o.annex = 7;
     const QString text = printed(t.db(), QStringLiteral("annexe"), o);
     EXPECT_TRUE(text.contains(QStringLiteral("Montants Nets")));
-    EXPECT_FALSE(lineWith(text, {"Totaux", "0.000", "0.000", "0.000"}).isEmpty()) << text.toStdString();
+    EXPECT_FALSE(lineWith(text, {"Totaux", "0.000", "0.000", "0.000"}).isEmpty())
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("(*) Voir la ge des types")));
     EXPECT_EQ(text.count(u'\f'), 1);  // one page
 }
@@ -159,15 +174,16 @@ TEST_F(AnnexDocuments, FirstPagesCountTheBeneficiariesOfEachAnnex)
 // and n × 1.5 dinars withheld; row 3 has no base; row 49 is the total.
 void fillRecap(const vk::db::Database& db)
 {
-    execBlock(db, QStringLiteral(
-                 "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN "
-                 "WHILE (I <= 48) DO BEGIN "
-                 "INSERT INTO TABLEAURECAPITULATIF (ORDRE, ZONE1, ZONE2, ZONE3, ZONE4) VALUES "
-                 "(:I, 'C' || :I, LPAD(:I * 1000000, 15, '0'), '01000', LPAD(:I * 1500, 15, '0')); "
-                 "I = I + 1; END "
-                 "UPDATE TABLEAURECAPITULATIF SET ZONE2 = '               ' WHERE ORDRE = 3; "
-                 "INSERT INTO TABLEAURECAPITULATIF VALUES (49, '999', '               ', "
-                 "'     ', '000000000001764'); END"));
+    execBlock(
+        db, QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN "
+                "WHILE (I <= 48) DO BEGIN "
+                "INSERT INTO TABLEAURECAPITULATIF (ORDRE, ZONE1, ZONE2, ZONE3, ZONE4) VALUES "
+                "(:I, 'C' || :I, LPAD(:I * 1000000, 15, '0'), '01000', LPAD(:I * 1500, 15, '0')); "
+                "I = I + 1; END "
+                "UPDATE TABLEAURECAPITULATIF SET ZONE2 = '               ' WHERE ORDRE = 3; "
+                "INSERT INTO TABLEAURECAPITULATIF VALUES (49, '999', '               ', "
+                "'     ', '000000000001764'); END"));
 }
 
 TEST_F(AnnexDocuments, HeaderPagesPrintTheRecapFiguresByPageWithFootersAndTotal)
@@ -192,7 +208,8 @@ TEST_F(AnnexDocuments, HeaderPagesPrintTheRecapFiguresByPageWithFootersAndTotal)
     EXPECT_FALSE(lineWith(first, {"Code Postal:", "1053"}).isEmpty());
     // Six annexes present out of seven.
     EXPECT_EQ(lineWith(first, {"Annexes de cette Déclaration"}).count(u'X'), 6);
-    EXPECT_FALSE(lineWith(first, {"1 000.000", "Barème", "1.500"}).isEmpty()) << first.toStdString();
+    EXPECT_FALSE(lineWith(first, {"1 000.000", "Barème", "1.500"}).isEmpty())
+        << first.toStdString();
     EXPECT_FALSE(lineWith(first, {"20 %", "3.000"}).isEmpty());
     EXPECT_TRUE(first.contains(QStringLiteral("Les bases et les retenues sont exprimées")));
     EXPECT_FALSE(first.contains(QStringLiteral("99.000")));
@@ -215,9 +232,11 @@ TEST_F(AnnexDocuments, RecapPageShowsCountsAndNetsOfPresentAnnexesOnly)
     o.declarationDate = QDate(2026, 3, 7);
     const QString text = printed(t.db(), QStringLiteral("page-recap"), o);
     EXPECT_TRUE(text.contains(QStringLiteral("1234567A")));
-    EXPECT_TRUE(text.contains(kName + QStringLiteral("  TUNIS")) || text.contains(kName + " TUNIS"));
+    EXPECT_TRUE(text.contains(kName + QStringLiteral("  TUNIS"))
+                || text.contains(kName + " TUNIS"));
     EXPECT_EQ(lineWith(text, {"X", "X"}).count(u'X'), 6);
-    EXPECT_FALSE(lineWith(text, {"70 207.300", "18 780.000", "0.000"}).isEmpty()) << text.toStdString();
+    EXPECT_FALSE(lineWith(text, {"70 207.300", "18 780.000", "0.000"}).isEmpty())
+        << text.toStdString();
     EXPECT_FALSE(lineWith(text, {"2026", "3", "7"}).isEmpty());
 }
 
@@ -227,7 +246,8 @@ TEST_F(AnnexDocuments, RecapTableListsTheRowsWithTheirLabels)
     const QString text = printed(t.db(), QStringLiteral("tableau-recap"), options());
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("TABLEAU\\s+RECAPITULATIF"))));
     EXPECT_TRUE(text.contains(kName));
-    EXPECT_FALSE(lineWith(text, {"Traitements, salaires", "1 000.000", "10.00", "1.500", "C1"}).isEmpty())
+    EXPECT_FALSE(
+        lineWith(text, {"Traitements, salaires", "1 000.000", "10.00", "1.500", "C1"}).isEmpty())
         << text.toStdString();
     EXPECT_FALSE(lineWith(text, {"49", "Total des retenues", "1.764", "999"}).isEmpty());
 }

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace vk::reports;
-using vk::test::lineWith;
 using vk::Error;
 using vk::Result;
+using vk::test::lineWith;
 
 namespace {
 
@@ -91,27 +91,62 @@ TEST_F(JournalDocuments, ListingsKeepTheirRowsAndSumGrossWithheldAndNet)
         QStringList totals;
         const char* absent;
     } cases[] = {
-        {"retenues-periodique", year(), "Etat Périodique des Retenues à la Source",
-         {"10/02/2025", "0654321B", "CABINET HAMDI CONSEIL", "2 380.000", "1.50", "35.700", "2 344.300"},
-         {"Totaux", "3 580.000", "155.700", "3 424.300"}, nullptr},
-        {"retenues-tiers", byThirdParty, "Bénéficiaire:", {"05/03/2025", "Loyer du local", "1 200.000", "10.00", "120.000", "1 080.000"},
-         {"Totaux", "1 200.000", "120.000", "1 080.000"}, "CABINET HAMDI"},
+        {"retenues-periodique",
+         year(),
+         "Etat Périodique des Retenues à la Source",
+         {"10/02/2025", "0654321B", "CABINET HAMDI CONSEIL", "2 380.000", "1.50", "35.700",
+          "2 344.300"},
+         {"Totaux", "3 580.000", "155.700", "3 424.300"},
+         nullptr},
+        {"retenues-tiers",
+         byThirdParty,
+         "Bénéficiaire:",
+         {"05/03/2025", "Loyer du local", "1 200.000", "10.00", "120.000", "1 080.000"},
+         {"Totaux", "1 200.000", "120.000", "1 080.000"},
+         "CABINET HAMDI"},
         // Certificate 1 (February) was declared on 15 March: listed in March.
-        {"retenues-declarees", march, "déclarées", {"15/03/2025", "10/02/2025", "CABINET HAMDI CONSEIL"},
-         {"Totaux", "2 380.000", "35.700"}, "GHARBI"},
-        {"retenues-instance", year(), "non déclarées", {"GHARBI KAMEL", "1 200.000"},
-         {"Totaux", "1 200.000", "120.000"}, "CABINET HAMDI"},
-        {"retenues-type", byType, "par Type", {"CABINET HAMDI CONSEIL", "2 380.000"},
-         {"Totaux:", "2 380.000", "35.700"}, "GHARBI"},
-        {"clients-periodique", year(), "Etat Périodique des Retenues à la Source",
+        {"retenues-declarees",
+         march,
+         "déclarées",
+         {"15/03/2025", "10/02/2025", "CABINET HAMDI CONSEIL"},
+         {"Totaux", "2 380.000", "35.700"},
+         "GHARBI"},
+        {"retenues-instance",
+         year(),
+         "non déclarées",
+         {"GHARBI KAMEL", "1 200.000"},
+         {"Totaux", "1 200.000", "120.000"},
+         "CABINET HAMDI"},
+        {"retenues-type",
+         byType,
+         "par Type",
+         {"CABINET HAMDI CONSEIL", "2 380.000"},
+         {"Totaux:", "2 380.000", "35.700"},
+         "GHARBI"},
+        {"clients-periodique",
+         year(),
+         "Etat Périodique des Retenues à la Source",
          {"15/04/2025", "SOTUPRINT SARL", "5 950.000", "1.50", "89.250", "5 860.750"},
-         {"Totaux", "5 950.000", "89.250", "5 860.750"}, nullptr},
-        {"clients-instance", year(), "non déclarées", {"SOTUPRINT SARL", "89.250"},
-         {"Totaux", "89.250"}, nullptr},
-        {"ristournes-periodique", year(), "Etat Périodique des Ristournes",
-         {"30/06/2025", "0789012C", "SOTUPRINT SARL", "3 200.000"}, {"Totaux", "3 200.000"}, nullptr},
-        {"ristournes-tiers", rebateParty, "Bénéficiaire:", {"1", "30/06/2025", "3 200.000"},
-         {"Totaux", "3 200.000"}, nullptr},
+         {"Totaux", "5 950.000", "89.250", "5 860.750"},
+         nullptr},
+        {"clients-instance",
+         year(),
+         "non déclarées",
+         {"SOTUPRINT SARL", "89.250"},
+         {"Totaux", "89.250"},
+         nullptr},
+        {"ristournes-periodique",
+         year(),
+         "Etat Périodique des Ristournes",
+         {"30/06/2025", "0789012C", "SOTUPRINT SARL", "3 200.000"},
+         {"Totaux", "3 200.000"},
+         nullptr},
+        {"ristournes-tiers",
+         rebateParty,
+         "Bénéficiaire:",
+         {"1", "30/06/2025", "3 200.000"},
+         {"Totaux", "3 200.000"},
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -134,7 +169,8 @@ TEST_F(JournalDocuments, HeadingsOfThirdPartyAndTypeListingsSurviveAnEmptyPeriod
     PrintOptions o = period(QDate(2025, 6, 1), QDate(2025, 6, 30));
     o.thirdParty = 1;
     QString text = print(t.db(), QStringLiteral("retenues-tiers"), o);
-    EXPECT_FALSE(lineWith(text, {"Bénéficiaire:", "CABINET HAMDI CONSEIL", "10 RUE DE PALESTINE"}).isEmpty())
+    EXPECT_FALSE(
+        lineWith(text, {"Bénéficiaire:", "CABINET HAMDI CONSEIL", "10 RUE DE PALESTINE"}).isEmpty())
         << text.toStdString();
     EXPECT_FALSE(lineWith(text, {"Identifiant", "0654321B"}).isEmpty());
     EXPECT_FALSE(lineWith(text, {"Totaux", "0.000", "0.000", "0.000"}).isEmpty());
@@ -181,7 +217,8 @@ TEST_F(JournalDocuments, SupplierCertificatePrintsItsLinesAndTheHeaderTotals)
     EXPECT_FALSE(lineWith(text, {"Adresse", "RUE DU LAC BIWA", "TUNIS"}).isEmpty());
     EXPECT_FALSE(lineWith(text, {"Identification Fiscale", "1234567A/A/M/000"}).isEmpty());
     EXPECT_FALSE(lineWith(text, {"2 380.000", "1.50", "35.700", "2 344.300"}).isEmpty());
-    EXPECT_FALSE(lineWith(text, {"Honoraires de mission", "1 000.000", "3.00", "30.000", "970.000"}).isEmpty());
+    EXPECT_FALSE(lineWith(text, {"Honoraires de mission", "1 000.000", "3.00", "30.000", "970.000"})
+                     .isEmpty());
     // The header's own totals, not the sum of the lines.
     EXPECT_FALSE(lineWith(text, {"Totaux", "5 000.000", "75.000", "4 925.000"}).isEmpty())
         << text.toStdString();
@@ -238,7 +275,8 @@ TEST_F(JournalDocuments, EmployeeCertificatesTwoCopiesOfEachRowInTheRange)
     EXPECT_FALSE(lineWith(pages[0], {"IDENTIFIANT", "1234567AM000"}).isEmpty());
     EXPECT_FALSE(lineWith(pages[0], {"SITUATION FAMILIALE", "Célibataire"}).isEmpty());
     EXPECT_FALSE(lineWith(pages[0], {"PERIODE DE TRAVAIL", "12", "MOIS"}).isEmpty());
-    EXPECT_FALSE(lineWith(pages[0], {"18 000.000", "2 710.200", "180.000", "15 109.800"}).isEmpty());
+    EXPECT_FALSE(
+        lineWith(pages[0], {"18 000.000", "2 710.200", "180.000", "15 109.800"}).isEmpty());
     // An end before the start gives a negative period (March 2025 back to December 2024).
     EXPECT_FALSE(lineWith(pages[1], {"PERIODE DE TRAVAIL", "-3", "MOIS"}).isEmpty())
         << pages[1].toStdString();
@@ -271,7 +309,8 @@ TEST(PrintCommand, WritesTheCertificatesOfAPeriodAndRefusesUnreadableDates)
     auto bad = cli({"print", "certificat", "--company", "1234567AM000", "--du", "31/02/2025",
                     "--au", "31/03/2025", "--out", pdf});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_TRUE(bad.err.contains("Date invalide pour --du : « 31/02/2025 »")) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains("Date invalide pour --du : « 31/02/2025 »"))
+        << bad.err.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
 
     auto unknown = cli({"print", "certificat", "--company", "9999999ZM000", "--du", "01/02/2025",
@@ -279,8 +318,8 @@ TEST(PrintCommand, WritesTheCertificatesOfAPeriodAndRefusesUnreadableDates)
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.err.contains("Société inconnue"));
 
-    auto ok = cli({"print", "certificat", "--company", "1234567AM000", "--du", "1/2/2025",
-                   "--au", "31/03/2025", "--out", pdf});
+    auto ok = cli({"print", "certificat", "--company", "1234567AM000", "--du", "1/2/2025", "--au",
+                   "31/03/2025", "--out", pdf});
     ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
     const QString text = vk::test::pdfFileText(pdf);
     const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);

@@ -26,8 +26,8 @@ private:
     QApplication* m_app = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const kWidgets =
-    ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+[[maybe_unused]] ::testing::Environment* const kWidgets
+    = ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
 
 Prepared document(const QString& name, Orientation orientation)
 {

@@ -37,9 +37,14 @@ TEST(ReportValues, AmountsRoundToTheMillimeHalfAwayFromZero)
     const struct {
         double value;
         const char* text;
-    } cases[] = {{1.0625, "1.063"},        {-1.0625, "-1.063"}, {0.0004, "0.000"},
-                 {-0.0004, "0.000"},       {2.675, "2.675"},    {0.1 + 0.2, "0.300"},
-                 {1234567.891, "1 234 567.891"}, {0, "0.000"}};
+    } cases[] = {{1.0625, "1.063"},
+                 {-1.0625, "-1.063"},
+                 {0.0004, "0.000"},
+                 {-0.0004, "0.000"},
+                 {2.675, "2.675"},
+                 {0.1 + 0.2, "0.300"},
+                 {1234567.891, "1 234 567.891"},
+                 {0, "0.000"}};
     for (const auto& c : cases)
         EXPECT_EQ(money(c.value), QString::fromUtf8(c.text)) << c.value;
     EXPECT_EQ(rateText(1.5), QStringLiteral("1.50"));
@@ -51,12 +56,15 @@ TEST(ReportEngine, GroupsSumsPageBreaksAndPageNumbers)
         GTEST_SKIP() << "pdftotext absent";
     auto r = std::make_shared<Report>();
     r->name = QStringLiteral("Essai");
-    r->addSum(QStringLiteral("M"), [](const Record& x) { return x.number(QStringLiteral("MONTANT")); });
+    r->addSum(QStringLiteral("M"),
+              [](const Record& x) { return x.number(QStringLiteral("MONTANT")); });
     Group g;
     g.key = [](const Record& x) { return x.text(QStringLiteral("GROUPE")); };
     g.newPage = true;
     g.header.push_back(Band(6).text(QRectF(0, 0, 100, 6), [](const Context& c) {
-        return QStringLiteral("Groupe %1 n°%2").arg(c.row().text(QStringLiteral("GROUPE"))).arg(c.groupNumber());
+        return QStringLiteral("Groupe %1 n°%2")
+            .arg(c.row().text(QStringLiteral("GROUPE")))
+            .arg(c.groupNumber());
     }));
     g.footer.push_back(Band(6).text(QRectF(0, 0, 100, 6), [](const Context& c) {
         return QStringLiteral("Sous-total %1 : %2 (%3 lignes)")
@@ -64,20 +72,23 @@ TEST(ReportEngine, GroupsSumsPageBreaksAndPageNumbers)
             .arg(c.count());
     }));
     r->groups.push_back(std::move(g));
-    r->detail.push_back(Band(5).text(QRectF(0, 0, 60, 5), field(QStringLiteral("NOM")))
-                            .text(QRectF(60, 0, 40, 5), amount(QStringLiteral("MONTANT")),
-                                  Style().right()));
+    r->detail.push_back(
+        Band(5)
+            .text(QRectF(0, 0, 60, 5), field(QStringLiteral("NOM")))
+            .text(QRectF(60, 0, 40, 5), amount(QStringLiteral("MONTANT")), Style().right()));
     r->summary.push_back(Band(6).text(QRectF(0, 0, 100, 6), [](const Context& c) {
         return QStringLiteral("Total général : ") + money(c.sum(QStringLiteral("M")));
     }));
-    r->pageFooter.push_back(
-        Band(6)
-            .text(QRectF(0, 0, 60, 6),
-                  [](const Context& c) { return QStringLiteral("Dernière : ") + c.row().text(QStringLiteral("NOM")); })
-            .pageNumber(QRectF(100, 0, 50, 6), QStringLiteral("Page %1 / %2")));
+    r->pageFooter.push_back(Band(6)
+                                .text(QRectF(0, 0, 60, 6),
+                                      [](const Context& c) {
+                                          return QStringLiteral("Dernière : ")
+                                                 + c.row().text(QStringLiteral("NOM"));
+                                      })
+                                .pageNumber(QRectF(100, 0, 50, 6), QStringLiteral("Page %1 / %2")));
 
-    const QString text = pdfText({prepared(r, {row("A", "a1", 10.25), row("A", "a2", 20.5),
-                                               row("B", "b1", 1.0625)})});
+    const QString text = pdfText(
+        {prepared(r, {row("A", "a1", 10.25), row("A", "a2", 20.5), row("B", "b1", 1.0625)})});
     const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
     ASSERT_GE(pages.size(), 2) << text.toStdString();
     EXPECT_TRUE(pages[0].contains("Groupe A n°1"));
@@ -122,10 +133,10 @@ TEST(ReportEngine, WrappedTextGrowsItsBandAndLongTextShrinksToFit)
     Report r;
     const QString longText = QStringLiteral("un texte assez long pour occuper plusieurs lignes "
                                             "dans une colonne étroite de quarante millimètres");
-    r.detail.push_back(Band(5)
-                           .cell(QRectF(0, 0, 40, 5), fixed(longText), Style().wrapped().top())
-                           .cell(QRectF(40, 0, 20, 5), fixed(QStringLiteral("123 456 789.123")),
-                                 Style().right()));
+    r.detail.push_back(
+        Band(5)
+            .cell(QRectF(0, 0, 40, 5), fixed(longText), Style().wrapped().top())
+            .cell(QRectF(40, 0, 20, 5), fixed(QStringLiteral("123 456 789.123")), Style().right()));
     r.detail.push_back(Band(5).text(QRectF(0, 0, 40, 5), QStringLiteral("suivante")));
     Data data;
     data.rows.resize(1);
@@ -136,8 +147,8 @@ TEST(ReportEngine, WrappedTextGrowsItsBandAndLongTextShrinksToFit)
     const Placed& wrapped = items[0];
     const Placed& number = items[1];
     const Placed& next = items[2];
-    EXPECT_GT(wrapped.rect.height(), 9.0);                  // at least two lines
+    EXPECT_GT(wrapped.rect.height(), 9.0);                          // at least two lines
     EXPECT_DOUBLE_EQ(number.rect.height(), wrapped.rect.height());  // the cell frames stretch
-    EXPECT_LT(number.style.size, 8.0);                       // shrunk rather than cut
-    EXPECT_GE(next.rect.top(), wrapped.rect.bottom() - 1e-9);  // the next band goes below
+    EXPECT_LT(number.style.size, 8.0);                              // shrunk rather than cut
+    EXPECT_GE(next.rect.top(), wrapped.rect.bottom() - 1e-9);       // the next band goes below
 }

@@ -32,8 +32,8 @@ private:
     QGuiApplication* m_app = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const kGui =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] ::testing::Environment* const kGui
+    = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 } // namespace
 

@@ -75,7 +75,7 @@ std::shared_ptr<const Report> annexI()
     r->addSum(QStringLiteral("NET"), [](const Record& x) {
         // The net total is recomputed from the components, whatever the stored net says.
         return value(x, "TOTALREVENU") - value(x, "RETENUEOPERES") - value(x, "RETENUES20")
-            - value(x, "CONTRIBUTIONE2020") - value(x, "RETENUECONJONCTURELLE");
+               - value(x, "CONTRIBUTIONE2020") - value(x, "RETENUECONJONCTURELLE");
     });
     Column period = col(QStringLiteral("Période\nde Travail\nDu: Au:\n(3)"), 9,
                         date(QStringLiteral("DATEDEBUT")));
@@ -83,27 +83,26 @@ std::shared_ptr<const Report> annexI()
     Column net = col(QStringLiteral("Montants\nNets\nServis"), 12,
                      amount(QStringLiteral("MONTANTNET")), true);
     net.total = QStringLiteral("NET");
-    addTable(*r,
-             {col(QStringLiteral("N°"), 4, field(QStringLiteral("NUMEROORDRE")), true),
-              col(QStringLiteral("Code\n(1)"), 4, field(QStringLiteral("TYPEIDENTIFIANT"))),
-              col(QStringLiteral("Identifiant\nBénéficiaire"), 10,
-                  field(QStringLiteral("IDENTIFIANTBENEFICIAIRE"))),
-              col(QStringLiteral("Nom & Prénom"), 16, field(QStringLiteral("NOMPRENOM"))),
-              col(QStringLiteral("Emploi Occupé"), 12, field(QStringLiteral("EMPLOIOCCUPE"))),
-              col(QStringLiteral("Adresse"), 17, field(QStringLiteral("ADRESSE"))),
-              col(QStringLiteral("Etat\nCivil\n(2)"), 4, field(QStringLiteral("ETATCIVIL"))),
-              col(QStringLiteral("Nbr\nEnf"), 4, field(QStringLiteral("ENFANT")), true), period,
-              pair(QStringLiteral("Revenus\nImposables"), QStringLiteral("REVENUIMPOSABLE"),
-                   QStringLiteral("Avantages\nEn Nature"), QStringLiteral("AVANTAGENATURE")),
-              amountColumn(QStringLiteral("Total des\nRevenus\nBruts\nImposables"),
-                           QStringLiteral("TOTALREVENU"), 12),
-              amountColumn(QStringLiteral("Revenus\nRéinvestis"),
-                           QStringLiteral("REVENUREINVESTI"), 11),
-              pair(QStringLiteral("Retenues \nà la Source"), QStringLiteral("RETENUEOPERES"),
-                   QStringLiteral("Retenue 20%\n(1')"), QStringLiteral("RETENUES20")),
-              pair(QStringLiteral("C.S.S\n(2')"), QStringLiteral("RETENUECONJONCTURELLE"),
-                   QStringLiteral("Autres Ret"), QStringLiteral("CONTRIBUTIONE2020")),
-              net});
+    addTable(*r, {col(QStringLiteral("N°"), 4, field(QStringLiteral("NUMEROORDRE")), true),
+                  col(QStringLiteral("Code\n(1)"), 4, field(QStringLiteral("TYPEIDENTIFIANT"))),
+                  col(QStringLiteral("Identifiant\nBénéficiaire"), 10,
+                      field(QStringLiteral("IDENTIFIANTBENEFICIAIRE"))),
+                  col(QStringLiteral("Nom & Prénom"), 16, field(QStringLiteral("NOMPRENOM"))),
+                  col(QStringLiteral("Emploi Occupé"), 12, field(QStringLiteral("EMPLOIOCCUPE"))),
+                  col(QStringLiteral("Adresse"), 17, field(QStringLiteral("ADRESSE"))),
+                  col(QStringLiteral("Etat\nCivil\n(2)"), 4, field(QStringLiteral("ETATCIVIL"))),
+                  col(QStringLiteral("Nbr\nEnf"), 4, field(QStringLiteral("ENFANT")), true), period,
+                  pair(QStringLiteral("Revenus\nImposables"), QStringLiteral("REVENUIMPOSABLE"),
+                       QStringLiteral("Avantages\nEn Nature"), QStringLiteral("AVANTAGENATURE")),
+                  amountColumn(QStringLiteral("Total des\nRevenus\nBruts\nImposables"),
+                               QStringLiteral("TOTALREVENU"), 12),
+                  amountColumn(QStringLiteral("Revenus\nRéinvestis"),
+                               QStringLiteral("REVENUREINVESTI"), 11),
+                  pair(QStringLiteral("Retenues \nà la Source"), QStringLiteral("RETENUEOPERES"),
+                       QStringLiteral("Retenue 20%\n(1')"), QStringLiteral("RETENUES20")),
+                  pair(QStringLiteral("C.S.S\n(2')"), QStringLiteral("RETENUECONJONCTURELLE"),
+                       QStringLiteral("Autres Ret"), QStringLiteral("CONTRIBUTIONE2020")),
+                  net});
     addNotes(*r,
              {QStringLiteral("(1) Code: 2 - Carte d'Identité Nationale  3 - Carte de Séjour"),
               QStringLiteral("(1') Y compris les montants payés par les entreprises totalement "
@@ -131,14 +130,14 @@ std::shared_ptr<const Report> annexII()
     std::vector<Column> cols = beneficiaryColumns(QStringLiteral("Matriule\nFiscal\nOu C.I.N"));
     cols.push_back(col(QStringLiteral("Cd\n(2)"), 3, field(QStringLiteral("TYPEMONTANTSERVIS"))));
     cols.push_back(pair(QStringLiteral("Honoraires,\nCommissions (1')"),
-                        QStringLiteral("MONTANTBRUT"), QStringLiteral("Honoraires\nRégime Réel (3)"),
-                        QStringLiteral("HREEL")));
+                        QStringLiteral("MONTANTBRUT"),
+                        QStringLiteral("Honoraires\nRégime Réel (3)"), QStringLiteral("HREEL")));
     cols.push_back(pair(QStringLiteral("Honoraires\nForfaitaires (4)"), QStringLiteral("HFORFAIT"),
                         QStringLiteral("Jetons de\nPrésence (5)"),
                         QStringLiteral("MONTANTPRIMESCONSEIL")));
-    cols.push_back(pair(QStringLiteral("Rémunérations\nOccasionnelles"),
-                        QStringLiteral("REMUNIRATIONS"), QStringLiteral("Plus-value\nImmobilière (7)"),
-                        QStringLiteral("PLUSVALUE")));
+    cols.push_back(
+        pair(QStringLiteral("Rémunérations\nOccasionnelles"), QStringLiteral("REMUNIRATIONS"),
+             QStringLiteral("Plus-value\nImmobilière (7)"), QStringLiteral("PLUSVALUE")));
     cols.push_back(pair(QStringLiteral("Loyers des\nHôtels"), QStringLiteral("LOYERSHOTELS"),
                         QStringLiteral("Rémunérations\nArtistes"),
                         QStringLiteral("REMUNERATIONARTISTES")));
@@ -187,8 +186,8 @@ std::shared_ptr<const Report> annexIII()
                                 QStringLiteral("INTERETCAPITAUX"), 13));
     cols.push_back(amountColumn(QStringLiteral("Retenues\nOpérées\n(2)"),
                                 QStringLiteral("MONTANTRETENUES"), 12));
-    cols.push_back(amountColumn(QStringLiteral("Montants Nets\nServis"),
-                                QStringLiteral("NETSERVIS"), 13));
+    cols.push_back(
+        amountColumn(QStringLiteral("Montants Nets\nServis"), QStringLiteral("NETSERVIS"), 13));
     addTable(*r, cols);
     QStringList notes = identifierCodeNotes();
     notes << QStringLiteral("(1') Le taux de la retenue est ramené au taux prévu par les "
@@ -206,15 +205,15 @@ std::shared_ptr<const Report> annexIV()
     auto kindAndRate = [](const Context& c) {
         const QString kind = c.row().text(QStringLiteral("TYPEMONTANTSERVIS"));
         const QString taux = c.row().isNull(QStringLiteral("TAUXMONTANT"))
-            ? QString()
-            : rateText(c.row().number(QStringLiteral("TAUXMONTANT"))) + u'%';
+                                 ? QString()
+                                 : rateText(c.row().number(QStringLiteral("TAUXMONTANT"))) + u'%';
         return (kind + QStringLiteral("  ") + taux).trimmed();
     };
     auto nonCommercial = [](const Context& c) {
         const QString kind = c.row().text(QStringLiteral("TYPEMONTACTCOM"));
         const QString amountText = c.row().isNull(QStringLiteral("MONTACTNONCOMM"))
-            ? QString()
-            : money(c.row().number(QStringLiteral("MONTACTNONCOMM")));
+                                       ? QString()
+                                       : money(c.row().number(QStringLiteral("MONTACTNONCOMM")));
         return kind.isEmpty() ? amountText : kind + QStringLiteral("  ") + amountText;
     };
     auto rates = [](const QString& h1, const char* c1, const QString& h2, const char* c2) {
@@ -239,15 +238,14 @@ std::shared_ptr<const Report> annexIV()
     cols.push_back(gross);
     cols.push_back(rates(QStringLiteral("Taux\n(2)"), "TAUXMONTANT", QStringLiteral("Taux\n(9)"),
                          "TAUXPLUSVALUE"));
-    cols.push_back(pair(QStringLiteral("Rémunérations\nPerformance (3)"),
-                        QStringLiteral("REMUNIRATIONS"), QStringLiteral("Plus-value\nImmobilière (9)"),
-                        QStringLiteral("PLUSVALUE")));
+    cols.push_back(
+        pair(QStringLiteral("Rémunérations\nPerformance (3)"), QStringLiteral("REMUNIRATIONS"),
+             QStringLiteral("Plus-value\nImmobilière (9)"), QStringLiteral("PLUSVALUE")));
     cols.push_back(rates(QStringLiteral("Taux\nP.V. (9)"), "TAUXPLUSVALUE",
                          QStringLiteral("Taux\nCession"), "TAUXPLUSVALUECESSION"));
-    cols.push_back(pair(QStringLiteral("Plus-value de\nCession (4)"),
-                        QStringLiteral("MONTANTPLUSVALUE"),
-                        QStringLiteral("Jetons, Actions\net Parts (5)"),
-                        QStringLiteral("REVENUSVELEURMOBILIER")));
+    cols.push_back(pair(
+        QStringLiteral("Plus-value de\nCession (4)"), QStringLiteral("MONTANTPLUSVALUE"),
+        QStringLiteral("Jetons, Actions\net Parts (5)"), QStringLiteral("REVENUSVELEURMOBILIER")));
     Column nonComm = pair(QStringLiteral("Act. Non\nComm. (8)"), QStringLiteral("MONTACTNONCOMM"),
                           QStringLiteral("Paradis\nFiscaux"), QStringLiteral("MONTANPARADIS"));
     nonComm.value = nonCommercial;
@@ -288,10 +286,11 @@ std::shared_ptr<const Report> annexIV()
 
 std::shared_ptr<const Report> annexV()
 {
-    static const char* const amounts[] = {"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES",
-                                          "ASSIETETVA"};
-    auto r = statement(5, QStringLiteral("Autres montants payés et soumis à la retenue à la "
-                                         "source."),
+    static const char* const amounts[]
+        = {"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES", "ASSIETETVA"};
+    auto r = statement(5,
+                       QStringLiteral("Autres montants payés et soumis à la retenue à la "
+                                      "source."),
                        [](Record& x) {
                            // The row's one withholding shows under each category it has an
                            // amount in.
@@ -313,8 +312,8 @@ std::shared_ptr<const Report> annexV()
         c.group = group;
         cols.push_back(c);
     }
-    cols.push_back(amountColumn(QStringLiteral("Montant Net\nServi"), QStringLiteral("NETSERVIS"),
-                                12));
+    cols.push_back(
+        amountColumn(QStringLiteral("Montant Net\nServi"), QStringLiteral("NETSERVIS"), 12));
     addTable(*r, cols, TableOptions{7, 6.5, 4.2, 9, true, QStringLiteral("Totaux")});
     QStringList notes = identifierCodeNotes();
     notes << QStringLiteral("(2) Le taux de la Retenue à la source est de 0.5%")
@@ -372,10 +371,10 @@ std::shared_ptr<const Report> annexVII()
     std::vector<Column> cols = beneficiaryColumns(QStringLiteral("Identifiant\n Bénéficiaire"));
     cols.push_back(col(QStringLiteral("Type des\nMontants\nPayés (*)"), 7,
                        field(QStringLiteral("TYPEMONTANT"))));
-    cols.push_back(amountColumn(QStringLiteral("Montants\nBruts\nPayés"),
-                                QStringLiteral("MONTANTPAYES"), 14));
-    cols.push_back(amountColumn(QStringLiteral("Retenues\nOpérées"),
-                                QStringLiteral("RETENUALASOURCE"), 14));
+    cols.push_back(
+        amountColumn(QStringLiteral("Montants\nBruts\nPayés"), QStringLiteral("MONTANTPAYES"), 14));
+    cols.push_back(
+        amountColumn(QStringLiteral("Retenues\nOpérées"), QStringLiteral("RETENUALASOURCE"), 14));
     cols.push_back(amountColumn(QStringLiteral("Montants Nets\nServis"),
                                 QStringLiteral("MONTANTNETSERVIS"), 14));
     addTable(*r, cols);

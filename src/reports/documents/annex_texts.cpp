@@ -25,19 +25,19 @@ QStringList annexDescription(int annex)
         return {QStringLiteral("Traitements, salaires, pensions et rentes viagères payés et les "
                                "contributions sociales solidaires")};
     case 2:
-        return {QStringLiteral("Montants servis à des résidents en Tunisie au titre des honoraires, "
-                               "commissions, courtages, rémunérations payées  aux  salariés"),
-                QStringLiteral("et aux non salariés en contrepartie d’un travail occasionnel ou "
-                               "accidentel en dehors de leur activité principale, loyers, loyers "
-                               "des"),
-                QStringLiteral(" hôtels, honoraires servis à des personnes soumises au régime "
-                               "réel, jetons de présence, actions et parts sociales  et  "
-                               "plus-value "),
-                QStringLiteral("immobilière (*), Rémunérations payées en contrepartie de la "
-                               "performance dans la prestation des services pour le compte "
-                               "d'autrui.")};
-    case 3:
-        return {QStringLiteral("Déclaration des Revenues de Capitaux mobiliers")};
+        return {
+            QStringLiteral("Montants servis à des résidents en Tunisie au titre des honoraires, "
+                           "commissions, courtages, rémunérations payées  aux  salariés"),
+            QStringLiteral("et aux non salariés en contrepartie d’un travail occasionnel ou "
+                           "accidentel en dehors de leur activité principale, loyers, loyers "
+                           "des"),
+            QStringLiteral(" hôtels, honoraires servis à des personnes soumises au régime "
+                           "réel, jetons de présence, actions et parts sociales  et  "
+                           "plus-value "),
+            QStringLiteral("immobilière (*), Rémunérations payées en contrepartie de la "
+                           "performance dans la prestation des services pour le compte "
+                           "d'autrui.")};
+    case 3: return {QStringLiteral("Déclaration des Revenues de Capitaux mobiliers")};
     case 4:
         return {QStringLiteral("Montants servis à des personnes non résidentes ou non établies en "
                                "Tunisie au titre des honoraires, loyers, redevances,"),
@@ -67,23 +67,21 @@ QStringList annexDescription(int annex)
                                "des intervenants dans la distribution"),
                 QStringLiteral("de biens et de produits et services, qui ne dépassent pas 20.000 "
                                "dinars par an (3)")};
-    case 7:
-        return {QStringLiteral("Déclaration des Montants payés pour le Compte d'autrui *")};
+    case 7: return {QStringLiteral("Déclaration des Montants payés pour le Compte d'autrui *")};
     }
     return {};
 }
 
 QStringList annexFirstPageNotes(int annex)
 {
-    const QStringList board = {
-        QStringLiteral("(*) Rémunérations et primes  payées dans le cadre de la législation et "
-                       "des procédures en vigueur aux membres du conseil, des directoires,"),
-        QStringLiteral(" des comités des sociétés anonymes et des les sociétés de crédits par "
-                       "action.")};
+    const QStringList board
+        = {QStringLiteral("(*) Rémunérations et primes  payées dans le cadre de la législation et "
+                          "des procédures en vigueur aux membres du conseil, des directoires,"),
+           QStringLiteral(" des comités des sociétés anonymes et des les sociétés de crédits par "
+                          "action.")};
     switch (annex) {
     case 2:
-    case 4:
-        return board;
+    case 4: return board;
     case 6:
         return {QStringLiteral("(1) Vente des Entreprises Industrièlles et des entreprises de "
                                "ventes en Gros pour des personnes soumises au régime forfaitaire"),

@@ -7,11 +7,11 @@
 
 namespace vk::reports::docs {
 
-QString annexRoman(int annex);                  // "I" ... "VII"
-QString annexTable(int annex);                  // "ANNEXEI" ... "ANNEXEVII"
-QString annexCompanyColumn(int annex);          // CODESOCIETE for Annex I, IDENTIFIANT otherwise
-QStringList annexDescription(int annex);        // description block of the first page
-QStringList annexFirstPageNotes(int annex);     // notes block of the first page
-QStringList identifierCodeNotes();              // the four identifier codes
+QString annexRoman(int annex);               // "I" ... "VII"
+QString annexTable(int annex);               // "ANNEXEI" ... "ANNEXEVII"
+QString annexCompanyColumn(int annex);       // CODESOCIETE for Annex I, IDENTIFIANT otherwise
+QStringList annexDescription(int annex);     // description block of the first page
+QStringList annexFirstPageNotes(int annex);  // notes block of the first page
+QStringList identifierCodeNotes();           // the four identifier codes
 
 } // namespace vk::reports::docs

@@ -7,9 +7,8 @@ namespace vk::reports {
 
 namespace {
 
-using Factory = std::shared_ptr<const Report> (*)();
-using Prepare = std::function<Result<std::vector<Prepared>>(const db::Database&,
-                                                            const PrintOptions&)>;
+using Prepare
+    = std::function<Result<std::vector<Prepared>>(const db::Database&, const PrintOptions&)>;
 
 Result<std::vector<Prepared>> prepareAll(const db::Database& db, const PrintOptions& o,
                                          const std::vector<std::shared_ptr<const Report>>& reports)
@@ -59,24 +58,26 @@ std::vector<DocumentKind> makeKinds()
 {
     const QString period = QStringLiteral("--du JJ/MM/AAAA --au JJ/MM/AAAA");
     std::vector<DocumentKind> k;
-    k.push_back({QStringLiteral("annexe"),
-                 QStringLiteral("Etat global des retenues d'une annexe (les sept sans --annexe)"),
-                 QStringLiteral("[--annexe 1-7]"),
-                 [](const db::Database& db, const PrintOptions& o) -> Result<std::vector<Prepared>> {
-                     VK_TRY(checkAnnex(o));
-                     std::vector<std::shared_ptr<const Report>> reports;
-                     for (int a = 1; a <= 7; ++a)
-                         if (!o.annex || *o.annex == a)
-                             reports.push_back(annexStatement(a));
-                     return prepareAll(db, o, reports);
-                 }});
-    k.push_back({QStringLiteral("premiere-page"),
-                 QStringLiteral("Première page d'une annexe (les sept sans --annexe)"),
-                 QStringLiteral("[--annexe 1-7]"),
-                 [](const db::Database& db, const PrintOptions& o) -> Result<std::vector<Prepared>> {
-                     VK_TRY(checkAnnex(o));
-                     return prepareAll(db, o, {annexFirstPages()});
-                 }});
+    k.push_back(
+        {QStringLiteral("annexe"),
+         QStringLiteral("Etat global des retenues d'une annexe (les sept sans --annexe)"),
+         QStringLiteral("[--annexe 1-7]"),
+         [](const db::Database& db, const PrintOptions& o) -> Result<std::vector<Prepared>> {
+             VK_TRY(checkAnnex(o));
+             std::vector<std::shared_ptr<const Report>> reports;
+             for (int a = 1; a <= 7; ++a)
+                 if (!o.annex || *o.annex == a)
+                     reports.push_back(annexStatement(a));
+             return prepareAll(db, o, reports);
+         }});
+    k.push_back(
+        {QStringLiteral("premiere-page"),
+         QStringLiteral("Première page d'une annexe (les sept sans --annexe)"),
+         QStringLiteral("[--annexe 1-7]"),
+         [](const db::Database& db, const PrintOptions& o) -> Result<std::vector<Prepared>> {
+             VK_TRY(checkAnnex(o));
+             return prepareAll(db, o, {annexFirstPages()});
+         }});
     k.push_back({QStringLiteral("entete-declaration"),
                  QStringLiteral("Pages d'en-tête de la déclaration (montants du dernier tableau "
                                 "récapitulatif calculé)"),
@@ -87,35 +88,36 @@ std::vector<DocumentKind> makeKinds()
     k.push_back({QStringLiteral("tableau-recap"),
                  QStringLiteral("Tableau récapitulatif (dernier calcul)"), QString(),
                  single(recapTable)});
-    k.push_back({QStringLiteral("declaration"),
-                 QStringLiteral("Etats et premières pages des annexes présentes, puis les pages "
-                                "d'en-tête de la déclaration"),
-                 QStringLiteral("[--type-declaration 1-5]"),
-                 [](const db::Database& db, const PrintOptions& o) -> Result<std::vector<Prepared>> {
-                     auto present = presentAnnexes(db, o);
-                     if (!present)
-                         return present.error();
-                     std::vector<Prepared> out;
-                     for (int a : *present) {
-                         auto p = prepareAll(db, o, {annexStatement(a)});
-                         if (!p)
-                             return p.error();
-                         out.push_back(std::move(p->front()));
-                     }
-                     for (int a : *present) {
-                         PrintOptions one = o;
-                         one.annex = a;
-                         auto p = prepareAll(db, one, {annexFirstPages()});
-                         if (!p)
-                             return p.error();
-                         out.push_back(std::move(p->front()));
-                     }
-                     auto head = prepareAll(db, o, {declarationHeaderPages()});
-                     if (!head)
-                         return head.error();
-                     out.push_back(std::move(head->front()));
-                     return out;
-                 }});
+    k.push_back(
+        {QStringLiteral("declaration"),
+         QStringLiteral("Etats et premières pages des annexes présentes, puis les pages "
+                        "d'en-tête de la déclaration"),
+         QStringLiteral("[--type-declaration 1-5]"),
+         [](const db::Database& db, const PrintOptions& o) -> Result<std::vector<Prepared>> {
+             auto present = presentAnnexes(db, o);
+             if (!present)
+                 return present.error();
+             std::vector<Prepared> out;
+             for (int a : *present) {
+                 auto p = prepareAll(db, o, {annexStatement(a)});
+                 if (!p)
+                     return p.error();
+                 out.push_back(std::move(p->front()));
+             }
+             for (int a : *present) {
+                 PrintOptions one = o;
+                 one.annex = a;
+                 auto p = prepareAll(db, one, {annexFirstPages()});
+                 if (!p)
+                     return p.error();
+                 out.push_back(std::move(p->front()));
+             }
+             auto head = prepareAll(db, o, {declarationHeaderPages()});
+             if (!head)
+                 return head.error();
+             out.push_back(std::move(head->front()));
+             return out;
+         }});
     k.push_back({QStringLiteral("certificat-salaire"),
                  QStringLiteral("Certificats de retenue d'impôt des salariés (lignes de "
                                 "l'annexe I)"),
@@ -129,21 +131,21 @@ std::vector<DocumentKind> makeKinds()
     k.push_back({QStringLiteral("certificat"),
                  QStringLiteral("Certificats de retenue à la source du journal des retenues"),
                  QStringLiteral("--numero N | ") + period, single(supplierCertificates)});
-    const Family families[] = {
-        {QStringLiteral("retenues"), QStringLiteral("du journal des retenues"), supplierListing},
-        {QStringLiteral("clients"), QStringLiteral("des retenues subies des clients"),
-         clientListing}};
+    const Family families[]
+        = {{QStringLiteral("retenues"), QStringLiteral("du journal des retenues"), supplierListing},
+           {QStringLiteral("clients"), QStringLiteral("des retenues subies des clients"),
+            clientListing}};
     for (const Family& f : families) {
         if (f.prefix == u"clients")
             k.push_back({QStringLiteral("certificat-client"),
                          QStringLiteral("Certificats de retenue des retenues subies des clients"),
                          QStringLiteral("--numero N | ") + period, single(clientCertificates)});
-        const auto add = [&](const char* suffix, const QString& what, const QString& options,
-                             Listing kind) {
-            auto make = f.make;
-            k.push_back({f.prefix + u'-' + QLatin1String(suffix), what + u' ' + f.what, options,
-                         single([make, kind] { return make(kind); })});
-        };
+        const auto add
+            = [&](const char* suffix, const QString& what, const QString& options, Listing kind) {
+                  auto make = f.make;
+                  k.push_back({f.prefix + u'-' + QLatin1String(suffix), what + u' ' + f.what,
+                               options, single([make, kind] { return make(kind); })});
+              };
         add("periodique", QStringLiteral("Etat périodique des retenues"), period,
             Listing::Periodic);
         add("tiers", QStringLiteral("Etat des retenues d'un tiers"),

@@ -28,16 +28,19 @@ Band employeeCopy(double width, const QString& signatureSuffix, bool cutLine)
            QStringLiteral("CERTIFICAT DE RETENUE D'IMPOT SUR LE REVENU AU TITRE"), title);
     b.text(QRectF(60, 4.5, w - 60, 4.5),
            QStringLiteral("DES TRAITEMENTS, SALAIRES, PENSIONS ET RENTES VIAGERES"), title);
-    b.text(QRectF(60, 9, w - 60, 4.5), [](const Context& c) {
-        return QStringLiteral("RETENUES EFFECTUEES DURANT L'ANNEE ")
-            + c.paramText(QStringLiteral("exercice"));
-    }, title);
+    b.text(
+        QRectF(60, 9, w - 60, 4.5),
+        [](const Context& c) {
+            return QStringLiteral("RETENUES EFFECTUEES DURANT L'ANNEE ")
+                   + c.paramText(QStringLiteral("exercice"));
+        },
+        title);
 
-    const auto labelled = [&](double x, double y, double lw, double vw, const QString& label,
-                              TextFn value) {
-        b.text(QRectF(x, y, lw, 5), label, Style().pt(7.5));
-        b.text(QRectF(x + lw, y, vw, 5), std::move(value), Style().pt(8.5).b());
-    };
+    const auto labelled
+        = [&](double x, double y, double lw, double vw, const QString& label, TextFn value) {
+              b.text(QRectF(x, y, lw, 5), label, Style().pt(7.5));
+              b.text(QRectF(x + lw, y, vw, 5), std::move(value), Style().pt(8.5).b());
+          };
     b.box(QRectF(0, 17, w, 22));
     b.text(QRectF(2, 17.5, w - 4, 5), QStringLiteral("A- EMPLOYEUR OU ORGANISME PAYEUR"),
            Style().pt(8.5).b());
@@ -49,11 +52,13 @@ Band employeeCopy(double width, const QString& signatureSuffix, bool cutLine)
     b.box(QRectF(0, 41, w, 37));
     b.text(QRectF(2, 41.5, w - 4, 5), QStringLiteral("B- IDENTITE DU BENEFICIAIRE"),
            Style().pt(8.5).b());
-    labelled(2, 46.5, 40, w - 44, QStringLiteral("NOM PRENOM "), field(QStringLiteral("NOMPRENOM")));
+    labelled(2, 46.5, 40, w - 44, QStringLiteral("NOM PRENOM "),
+             field(QStringLiteral("NOMPRENOM")));
     labelled(2, 51.5, 40, w - 44, QStringLiteral("ADRESSE"), field(QStringLiteral("ADRESSE")));
     labelled(2, 56.5, 40, w - 44, QStringLiteral("EMPLOI OCCUPE"),
              field(QStringLiteral("EMPLOIOCCUPE")));
-    labelled(2, 61.5, 40, 50, QStringLiteral("CIN"), field(QStringLiteral("IDENTIFIANTBENEFICIAIRE")));
+    labelled(2, 61.5, 40, 50, QStringLiteral("CIN"),
+             field(QStringLiteral("IDENTIFIANTBENEFICIAIRE")));
     labelled(95, 61.5, 40, w - 137, QStringLiteral("SITUATION FAMILIALE"),
              field(QStringLiteral("SITUATIONFAMILIALE")));
     labelled(2, 66.5, 40, 50, QStringLiteral("NOMBRE D'ENFANT"), field(QStringLiteral("ENFANT")));
@@ -61,25 +66,25 @@ Band employeeCopy(double width, const QString& signatureSuffix, bool cutLine)
              field(QStringLiteral("PERIODE")));
     b.text(QRectF(147, 66.5, 20, 5), QStringLiteral("MOIS"), Style().pt(7.5));
 
-    const QStringList headers = {QStringLiteral("REVENUS IMPOSABLES"),
-                                 QStringLiteral("AVANTAGES . NATURE"),
-                                 QStringLiteral("REVENU REINVESTI"),
-                                 QStringLiteral("RETENUES D'IMPOT"),
-                                 QStringLiteral("RETENUES C.S.S"), QStringLiteral("REVENUS NETS ")};
-    const QStringList columns = {QStringLiteral("REVENUIMPOSABLE"), QStringLiteral("AVANTAGENATURE"),
-                                 QStringLiteral("REVENUREINVESTI"), QStringLiteral("RETENUEOPERES"),
-                                 QStringLiteral("RETENUECONJONCTURELLE"),
-                                 QStringLiteral("REVENUSNETS")};
+    const QStringList headers
+        = {QStringLiteral("REVENUS IMPOSABLES"), QStringLiteral("AVANTAGES . NATURE"),
+           QStringLiteral("REVENU REINVESTI"),   QStringLiteral("RETENUES D'IMPOT"),
+           QStringLiteral("RETENUES C.S.S"),     QStringLiteral("REVENUS NETS ")};
+    const QStringList columns
+        = {QStringLiteral("REVENUIMPOSABLE"),       QStringLiteral("AVANTAGENATURE"),
+           QStringLiteral("REVENUREINVESTI"),       QStringLiteral("RETENUEOPERES"),
+           QStringLiteral("RETENUECONJONCTURELLE"), QStringLiteral("REVENUSNETS")};
     const double cw = w / 6;
     for (int i = 0; i < 6; ++i) {
         b.text(QRectF(i * cw, 81, cw, 7), headers[i], Style().pt(7).b().center().framed().filled());
         b.text(QRectF(i * cw, 88, cw, 7), amount(columns[i]), Style().pt(8.5).right().framed());
     }
-    b.text(QRectF(0, 98, w, 9),
-           QStringLiteral("Je soussigné(e), certifie exacts et sincères les renseignemants figurants "
-                          "sur le présent certificat et m'expose aux sanctions prévues par la loi "
-                          "pour toute inexactitude."),
-           Style().pt(7.5).wrapped().top());
+    b.text(
+        QRectF(0, 98, w, 9),
+        QStringLiteral("Je soussigné(e), certifie exacts et sincères les renseignemants figurants "
+                       "sur le présent certificat et m'expose aux sanctions prévues par la loi "
+                       "pour toute inexactitude."),
+        Style().pt(7.5).wrapped().top());
     b.text(QRectF(w - 80, 109, 80, 4.5), QStringLiteral("Cachet et Signature de l'Employeur"),
            Style().pt(8).b().center());
     b.text(QRectF(w - 80, 113.5, 80, 4.5), signatureSuffix, Style().pt(8).b().center());
@@ -108,17 +113,20 @@ std::shared_ptr<const Report> employeeTaxCertificates()
             if (from.isValid() && to.isValid())
                 x.set(QStringLiteral("PERIODE"),
                       QString::number(std::lround(double(from.daysTo(to)) / 30.0)));
-            static const QStringList states = {QStringLiteral("Célibataire"), QStringLiteral("Marié"),
-                                               QStringLiteral("Divorcé"), QStringLiteral("Veuf")};
+            static const QStringList states
+                = {QStringLiteral("Célibataire"), QStringLiteral("Marié"),
+                   QStringLiteral("Divorcé"), QStringLiteral("Veuf")};
             const int state = x.text(QStringLiteral("ETATCIVIL")).toInt();
             x.set(QStringLiteral("SITUATIONFAMILIALE"),
                   state >= 1 && state <= 4 ? states[state - 1] : QString());
-            x.set(QStringLiteral("REVENUSNETS"), x.number(QStringLiteral("REVENUIMPOSABLE"))
-                                                     - x.number(QStringLiteral("RETENUEOPERES"))
-                                                     - x.number(QStringLiteral("RETENUECONJONCTURELLE")));
+            x.set(QStringLiteral("REVENUSNETS"),
+                  x.number(QStringLiteral("REVENUIMPOSABLE"))
+                      - x.number(QStringLiteral("RETENUEOPERES"))
+                      - x.number(QStringLiteral("RETENUECONJONCTURELLE")));
         });
     r->detail.push_back(employeeCopy(r->contentWidth(), QStringLiteral("ou du Débirenter"), true));
-    r->detail.push_back(employeeCopy(r->contentWidth(), QStringLiteral("ou du Débirentier"), false));
+    r->detail.push_back(
+        employeeCopy(r->contentWidth(), QStringLiteral("ou du Débirentier"), false));
     return r;
 }
 
@@ -158,14 +166,14 @@ std::shared_ptr<Report> certificate(const CertificateTexts& t)
     labelled(31, QStringLiteral("Nom ou Raison Sociale"), param(QStringLiteral("RAISON_SOCIALE")));
     labelled(36, QStringLiteral("Adresse"), [](const Context& c) {
         return c.paramText(QStringLiteral("RUE")) + QStringLiteral("  ")
-            + c.paramText(QStringLiteral("VILLE"));
+               + c.paramText(QStringLiteral("VILLE"));
     });
     const bool slashes = t.identificationWithSlashes;
     labelled(41, QStringLiteral("Identification Fiscale"), [slashes](const Context& c) {
         if (slashes)
             return identification(c);
         return c.paramText(QStringLiteral("MATRICULE")) + c.paramText(QStringLiteral("CATEGORIE"))
-            + c.paramText(QStringLiteral("ETABSECONDAIRE"));
+               + c.paramText(QStringLiteral("ETABSECONDAIRE"));
     });
     head.text(QRectF(0, 51, w, 5), QStringLiteral("Détails des Retenues"), Style().pt(9.5).b());
     const double c1 = w * 0.40, cn = (w - c1) / 4;
@@ -188,7 +196,7 @@ std::shared_ptr<Report> certificate(const CertificateTexts& t)
               Style(cell).right());
     line.cell(QRectF(c1 + 3 * cn, 0, cn, 5), amountOf([](const Record& x) {
                   return x.number(QStringLiteral("MONTANTBRUT"))
-                      - x.number(QStringLiteral("MONTANTRETENUE"));
+                         - x.number(QStringLiteral("MONTANTRETENUE"));
               }),
               Style(cell).right());
     r->detail.push_back(std::move(line));
@@ -200,12 +208,15 @@ std::shared_ptr<Report> certificate(const CertificateTexts& t)
     foot.text(QRectF(c1, 0, cn, 6), amount(QStringLiteral("MONTANTTOTAL")), tot);
     foot.text(QRectF(c1 + cn, 0, cn, 6), QString(), tot);
     foot.text(QRectF(c1 + 2 * cn, 0, cn, 6), amount(QStringLiteral("TOTALRETENUE")), tot);
-    foot.text(QRectF(c1 + 3 * cn, 0, cn, 6), [](const Context& c) {
-        if (c.row().isNull(QStringLiteral("MONTANTTOTAL")))
-            return QString();
-        return money(c.row().number(QStringLiteral("MONTANTTOTAL"))
-                     - c.row().number(QStringLiteral("TOTALRETENUE")));
-    }, tot);
+    foot.text(
+        QRectF(c1 + 3 * cn, 0, cn, 6),
+        [](const Context& c) {
+            if (c.row().isNull(QStringLiteral("MONTANTTOTAL")))
+                return QString();
+            return money(c.row().number(QStringLiteral("MONTANTTOTAL"))
+                         - c.row().number(QStringLiteral("TOTALRETENUE")));
+        },
+        tot);
     foot.text(QRectF(0, 8, 30, 5), QStringLiteral("Retenues/Fres:"), Style().pt(8.5).b());
     foot.text(QRectF(30, 8, w - 30, 5), field(QStringLiteral("LISTEFACTURE")), Style().pt(8.5));
     foot.box(QRectF(0, 15, w, 22));
@@ -218,12 +229,15 @@ std::shared_ptr<Report> certificate(const CertificateTexts& t)
     ben(25.5, QStringLiteral("Adresse"), QStringLiteral("ADRESSE"));
     ben(30.5, QStringLiteral("Identification Fiscale"), QStringLiteral("IDENTIFIANT"));
     const bool town = t.companyTown;
-    foot.text(QRectF(0, 40, w, 5), [town](const Context& c) {
-        const QString place = town ? c.paramText(QStringLiteral("VILLE"))
-                                   : QStringLiteral("...................");
-        return QStringLiteral("Fait à ") + place + QStringLiteral(", le ")
-            + dateText(c.row().date(QStringLiteral("DATERETENUE")));
-    }, Style().pt(8.5));
+    foot.text(
+        QRectF(0, 40, w, 5),
+        [town](const Context& c) {
+            const QString place = town ? c.paramText(QStringLiteral("VILLE"))
+                                       : QStringLiteral("...................");
+            return QStringLiteral("Fait à ") + place + QStringLiteral(", le ")
+                   + dateText(c.row().date(QStringLiteral("DATERETENUE")));
+        },
+        Style().pt(8.5));
     foot.text(QRectF(0, 47, w / 2, 5), QStringLiteral("Cachet & Signature de l'Organisme Payeur"),
               Style().pt(8.5).b().center());
     foot.text(QRectF(w / 2, 47, w / 2, 5), QStringLiteral("Cachet & Signature du bénéficiaire"),
@@ -242,7 +256,8 @@ Loader certificateLoader(const QString& select, const QString& numberFilter,
 {
     return [=](const db::Database& db, const QVariantMap& params) -> Result<Data> {
         const bool one = params.contains(QStringLiteral("numero"));
-        if (!one && !(params.contains(QStringLiteral("du")) && params.contains(QStringLiteral("au"))))
+        if (!one
+            && !(params.contains(QStringLiteral("du")) && params.contains(QStringLiteral("au"))))
             return Error::of(QStringLiteral("Indiquez le numéro du certificat (--numero) ou la "
                                             "période (--du et --au)."));
         auto load = companyQuery(select + (one ? numberFilter : periodFilter) + order);

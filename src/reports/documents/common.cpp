@@ -34,10 +34,10 @@ QVariantMap PrintOptions::params() const
 
 const QStringList& declarationTypes()
 {
-    static const QStringList types = {
-        QStringLiteral("Spontannée"), QStringLiteral("Régularisation"),
-        QStringLiteral("Correction"), QStringLiteral("Taxation"),
-        QStringLiteral("Arrêt d'Activité")};
+    static const QStringList types
+        = {QStringLiteral("Spontannée"), QStringLiteral("Régularisation"),
+           QStringLiteral("Correction"), QStringLiteral("Taxation"),
+           QStringLiteral("Arrêt d'Activité")};
     return types;
 }
 
@@ -60,13 +60,12 @@ Status addCompanyIdentity(const db::Database& db, QVariantMap& params)
     if (code.size() != 12 || rows->rows.empty())
         return Error::of(QStringLiteral("Société inconnue : %1").arg(code));
     for (size_t i = 0; i < rows->columns.size(); ++i)
-        params.insert(rows->columns[i].name.toUpper(),
-                      rows->rows.front()[i].toString().trimmed());
+        params.insert(rows->columns[i].name.toUpper(), rows->rows.front()[i].toString().trimmed());
     const auto v = [&](const char* key) { return params.value(QLatin1String(key)).toString(); };
     params.insert(QStringLiteral("MATRICULE"), v("IDENTIFIANT") + v("CLE"));
-    params.insert(QStringLiteral("IDENTIFICATION"),
-                  v("IDENTIFIANT") + v("CLE") + u'/' + v("TVA") + u'/' + v("CATEGORIE") + u'/'
-                      + v("ETABSECONDAIRE"));
+    params.insert(QStringLiteral("IDENTIFICATION"), v("IDENTIFIANT") + v("CLE") + u'/' + v("TVA")
+                                                        + u'/' + v("CATEGORIE") + u'/'
+                                                        + v("ETABSECONDAIRE"));
     params.insert(QStringLiteral("CODESOCIETE"), code);
     return {};
 }
@@ -123,16 +122,17 @@ void addTitleBlock(Report& report, const QString& name, const QString& title,
     const double w = report.contentWidth();
     const bool wide = w > 250;
     Band b(wide ? 18 : 24);
-    b.text(QRectF(0, 0, 85, 5), param(QStringLiteral("RAISON_SOCIALE")),
-           Style().pt(9).b());
-    b.text(QRectF(0, 5, 85, 4.5),
-           [](const Context& c) { return QStringLiteral("Matricule fiscal : ") + identification(c); },
-           Style().pt(8));
-    b.text(QRectF(0, 9.5, 85, 4.5),
-           [exerciseLabel](const Context& c) {
-               return exerciseLabel + u' ' + c.paramText(QStringLiteral("exercice"));
-           },
-           Style().pt(8));
+    b.text(QRectF(0, 0, 85, 5), param(QStringLiteral("RAISON_SOCIALE")), Style().pt(9).b());
+    b.text(
+        QRectF(0, 5, 85, 4.5),
+        [](const Context& c) { return QStringLiteral("Matricule fiscal : ") + identification(c); },
+        Style().pt(8));
+    b.text(
+        QRectF(0, 9.5, 85, 4.5),
+        [exerciseLabel](const Context& c) {
+            return exerciseLabel + u' ' + c.paramText(QStringLiteral("exercice"));
+        },
+        Style().pt(8));
     if (wide) {
         // A long title takes the whole width right of the company block.
         const bool longTitle = title.size() > 160;
@@ -151,13 +151,14 @@ void addTitleBlock(Report& report, const QString& name, const QString& title,
 Band periodLine(const Report& report)
 {
     Band b(7);
-    b.text(QRectF(0, 1, report.contentWidth(), 5),
-           [](const Context& c) {
-               return QStringLiteral("Du: %1        Au: %2")
-                   .arg(dateText(c.param(QStringLiteral("du")).toDate()),
-                        dateText(c.param(QStringLiteral("au")).toDate()));
-           },
-           Style().pt(9).b().center());
+    b.text(
+        QRectF(0, 1, report.contentWidth(), 5),
+        [](const Context& c) {
+            return QStringLiteral("Du: %1        Au: %2")
+                .arg(dateText(c.param(QStringLiteral("du")).toDate()),
+                     dateText(c.param(QStringLiteral("au")).toDate()));
+        },
+        Style().pt(9).b().center());
     return b;
 }
 

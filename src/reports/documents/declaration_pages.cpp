@@ -48,9 +48,9 @@ Result<AnnexFigures> annexFigures(const db::Database& db, int annex, const QVari
         switch (annex) {
         case 1: f.net += n("MONTANTNET"); break;
         case 6:
-            f.net += n("MONTANTRISTOURNES") + n("MONTANTPPFORFAITAIRE")
-                + n("MONTESPECEMARCHANDISE") + n("MONTANTJEUX") + n("MONTANTINF20000")
-                - n("AVANCEPPFORFAITAIRE") - n("RETENUEJEUX") - n("RETENUEINF20000");
+            f.net += n("MONTANTRISTOURNES") + n("MONTANTPPFORFAITAIRE") + n("MONTESPECEMARCHANDISE")
+                     + n("MONTANTJEUX") + n("MONTANTINF20000") - n("AVANCEPPFORFAITAIRE")
+                     - n("RETENUEJEUX") - n("RETENUEINF20000");
             break;
         case 7: f.net += n("MONTANTNETSERVIS"); break;
         default: f.net += n("NETSERVIS"); break;
@@ -67,8 +67,10 @@ Status addAnnexFigures(const db::Database& db, QVariantMap& params)
         if (!f)
             return f.error();
         const bool present = f->count > 0;
-        params.insert(QStringLiteral("PRESENT_%1").arg(a), present ? QStringLiteral("X") : QString());
-        params.insert(QStringLiteral("COUNT_%1").arg(a), present ? QString::number(f->count) : QString());
+        params.insert(QStringLiteral("PRESENT_%1").arg(a),
+                      present ? QStringLiteral("X") : QString());
+        params.insert(QStringLiteral("COUNT_%1").arg(a),
+                      present ? QString::number(f->count) : QString());
         params.insert(QStringLiteral("NET_%1").arg(a), present ? money(f->net) : QString());
     }
     return {};
@@ -92,8 +94,9 @@ std::shared_ptr<const Report> declarationHeaderPages()
         if (!feet)
             return feet.error();
         for (const Record& f : *feet)
-            d.params.insert(QStringLiteral("PIED_%1").arg(f.value(QStringLiteral("NUMEROPAGE")).toInt()),
-                            f.text(QStringLiteral("TEXTE")));
+            d.params.insert(
+                QStringLiteral("PIED_%1").arg(f.value(QStringLiteral("NUMEROPAGE")).toInt()),
+                f.text(QStringLiteral("TEXTE")));
         // The amounts are those of the recap rows, the very figures of the filing file.
         auto rows = queryRecords(
             db, QStringLiteral("SELECT T.NUMEROTYPE, T.NUMEROPAGE, T.NUMEROORDRE, "
@@ -112,9 +115,8 @@ std::shared_ptr<const Report> declarationHeaderPages()
         }
         return d;
     };
-    r->addSum(QStringLiteral("RETENUE"), [](const Record& x) {
-        return x.number(QStringLiteral("RETENUE"));
-    });
+    r->addSum(QStringLiteral("RETENUE"),
+              [](const Record& x) { return x.number(QStringLiteral("RETENUE")); });
     const double w = r->contentWidth();
 
     Band head(62);
@@ -126,32 +128,35 @@ std::shared_ptr<const Report> declarationHeaderPages()
     head.text(QRectF(85, 0, w - 85, 7), QStringLiteral("DECLARATION DE L'EMPLOYEUR"),
               Style().pt(13).b().center());
     head.text(QRectF(85, 8, 35, 5), QStringLiteral("Code Déclaration"), Style().pt(8.5));
-    head.text(QRectF(120, 8, 10, 5),
-              [](const Context& c) { return c.paramText(QStringLiteral("typedeclaration")); },
-              Style().pt(9).b().center().framed());
+    head.text(
+        QRectF(120, 8, 10, 5),
+        [](const Context& c) { return c.paramText(QStringLiteral("typedeclaration")); },
+        Style().pt(9).b().center().framed());
     head.text(QRectF(140, 8, 15, 5), QStringLiteral("Année"), Style().pt(8.5));
     head.text(QRectF(155, 8, 20, 5), param(QStringLiteral("exercice")),
               Style().pt(9).b().center().framed());
     head.box(QRectF(0, 18, w, 36));
-    const auto pair = [&](double x, double y, double lw, double vw, const QString& label,
-                          TextFn value) {
-        head.text(QRectF(x, y, lw, 5), label, Style().pt(8));
-        head.text(QRectF(x + lw, y, vw, 5), std::move(value), Style().pt(8.5).b());
-    };
+    const auto pair
+        = [&](double x, double y, double lw, double vw, const QString& label, TextFn value) {
+              head.text(QRectF(x, y, lw, 5), label, Style().pt(8));
+              head.text(QRectF(x + lw, y, vw, 5), std::move(value), Style().pt(8.5).b());
+          };
     pair(2, 19, 28, 30, QStringLiteral("Matricule Fiscal"), param(QStringLiteral("MATRICULE")));
     pair(65, 19, 18, 10, QStringLiteral("Code TVA"), param(QStringLiteral("TVA")));
     pair(100, 19, 26, 10, QStringLiteral("Code Catégorie"), param(QStringLiteral("CATEGORIE")));
     pair(2, 25, 14, 70, QStringLiteral("Prénom:"), fixed(QString()));
     pair(95, 25, 12, 80, QStringLiteral("Nom:"), fixed(QString()));
-    pair(2, 31, 28, 155, QStringLiteral("Raison Sociale:"), param(QStringLiteral("RAISON_SOCIALE")));
+    pair(2, 31, 28, 155, QStringLiteral("Raison Sociale:"),
+         param(QStringLiteral("RAISON_SOCIALE")));
     pair(2, 37, 28, 155, QStringLiteral("Adresse:"), [](const Context& c) {
         return (c.paramText(QStringLiteral("NUMERO")) + u' ' + c.paramText(QStringLiteral("RUE")))
             .trimmed();
     });
     pair(2, 43, 28, 80, QString(), param(QStringLiteral("VILLE")));
     pair(110, 43, 25, 30, QStringLiteral("Code Postal:"), param(QStringLiteral("CODEPOSTAL")));
-    head.text(QRectF(2, 49, 90, 5), QStringLiteral("Le Déclarant utilise-il l'informatique "
-                                                   "?Oui/Non"),
+    head.text(QRectF(2, 49, 90, 5),
+              QStringLiteral("Le Déclarant utilise-il l'informatique "
+                             "?Oui/Non"),
               Style().pt(8));
     head.box(QRectF(95, 49.5, 4, 4));
     head.box(QRectF(103, 49.5, 4, 4));
@@ -186,26 +191,27 @@ std::shared_ptr<const Report> declarationHeaderPages()
     total.printIf = [](const Context& c) { return c.isLastRow(); };
     total.text(QRectF(0, 0, c1 + c2 + c3, 6), QStringLiteral("Totaux"),
                Style().pt(8.5).b().right().framed());
-    total.text(QRectF(c1 + c2 + c3, 0, c4, 6),
-               [](const Context& c) { return money(c.total(QStringLiteral("RETENUE"))); },
-               Style().pt(8.5).b().right().framed());
+    total.text(
+        QRectF(c1 + c2 + c3, 0, c4, 6),
+        [](const Context& c) { return money(c.total(QStringLiteral("RETENUE"))); },
+        Style().pt(8.5).b().right().framed());
     pages.footer.push_back(std::move(total));
     Band foot(8);
     foot.printIf = [](const Context& c) {
         return !c.paramText(QStringLiteral("PIED_%1").arg(c.groupNumber())).isEmpty();
     };
-    foot.text(QRectF(0, 2, w, 6),
-              [](const Context& c) {
-                  return c.paramText(QStringLiteral("PIED_%1").arg(c.groupNumber()));
-              },
-              Style().pt(7.5).wrapped().top());
+    foot.text(
+        QRectF(0, 2, w, 6),
+        [](const Context& c) {
+            return c.paramText(QStringLiteral("PIED_%1").arg(c.groupNumber()));
+        },
+        Style().pt(7.5).wrapped().top());
     pages.footer.push_back(std::move(foot));
     r->groups.push_back(std::move(pages));
 
     Band line(5);
     Style cell = Style().pt(8).top();
-    line.cell(QRectF(0, 0, c1, 5), field(QStringLiteral("LIBELLERETENUE")),
-              Style(cell).wrapped());
+    line.cell(QRectF(0, 0, c1, 5), field(QStringLiteral("LIBELLERETENUE")), Style(cell).wrapped());
     line.cell(QRectF(c1, 0, c2, 5), amount(QStringLiteral("BASE")), Style(cell).right());
     line.cell(QRectF(c1 + c2, 0, c3, 5), field(QStringLiteral("LIBELLEPROPORTION")),
               Style(cell).center().wrapped());
@@ -260,15 +266,18 @@ std::shared_ptr<const Report> annexFirstPages()
         identity.text(QRectF(36, y, 70, 6), label, Style().pt(10));
         identity.text(QRectF(106, y, w - 142, 6), std::move(value), Style().pt(10).b());
     };
-    row(9, QStringLiteral("Personne ou Entreprises Payante:"), param(QStringLiteral("RAISON_SOCIALE")));
+    row(9, QStringLiteral("Personne ou Entreprises Payante:"),
+        param(QStringLiteral("RAISON_SOCIALE")));
     row(16, QStringLiteral("Matricule Fiscal"), param(QStringLiteral("MATRICULE")));
     row(23, QStringLiteral("Code TVA"), param(QStringLiteral("TVA")));
     row(30, QStringLiteral("Code Catégorie"), param(QStringLiteral("CATEGORIE")));
     row(37, QStringLiteral("Nombre de Bénéficiaire"), field(QStringLiteral("NOMBRE")));
-    row(44, QStringLiteral("Nombre de Page"), fixed(QStringLiteral("..............................")));
+    row(44, QStringLiteral("Nombre de Page"),
+        fixed(QStringLiteral("..............................")));
     r->detail.push_back(std::move(identity));
     Band notes(10);
-    notes.printIf = [](const Context& c) { return !c.row().text(QStringLiteral("NOTES")).isEmpty(); };
+    notes.printIf
+        = [](const Context& c) { return !c.row().text(QStringLiteral("NOTES")).isEmpty(); };
     notes.text(QRectF(10, 4, w - 20, 6), field(QStringLiteral("NOTES")),
                Style().pt(8).wrapped().top());
     r->detail.push_back(std::move(notes));
@@ -299,14 +308,20 @@ std::shared_ptr<const Report> recapPage()
     b.text(QRectF(w - 70, 0, 70, 5), QStringLiteral("الجمهورية التونسية"), arb);
     b.text(QRectF(w - 70, 5, 70, 5), QStringLiteral("وزارة المالية"), arb);
     b.text(QRectF(w - 70, 10, 70, 5), QStringLiteral("الإدارة العامة للأداءات"), arb);
-    b.text(QRectF(0, 18, w, 8), [](const Context& c) {
-        return QStringLiteral("تصريح المؤجر لسنة ") + c.paramText(QStringLiteral("exercice"));
-    }, Style().pt(14).b().center());
+    b.text(
+        QRectF(0, 18, w, 8),
+        [](const Context& c) {
+            return QStringLiteral("تصريح المؤجر لسنة ") + c.paramText(QStringLiteral("exercice"));
+        },
+        Style().pt(14).b().center());
     b.text(QRectF(w - 60, 30, 60, 6), QStringLiteral("تاريخ الإحالة    اليوم "), ar);
-    b.text(QRectF(w - 75, 30, 14, 6), param(QStringLiteral("JOUR")), Style().pt(9).b().center().framed());
+    b.text(QRectF(w - 75, 30, 14, 6), param(QStringLiteral("JOUR")),
+           Style().pt(9).b().center().framed());
     b.text(QRectF(w - 95, 30, 18, 6), QStringLiteral("الشهر"), ar);
-    b.text(QRectF(w - 110, 30, 14, 6), param(QStringLiteral("MOIS")), Style().pt(9).b().center().framed());
-    b.text(QRectF(w - 130, 30, 18, 6), param(QStringLiteral("AN")), Style().pt(9).b().center().framed());
+    b.text(QRectF(w - 110, 30, 14, 6), param(QStringLiteral("MOIS")),
+           Style().pt(9).b().center().framed());
+    b.text(QRectF(w - 130, 30, 18, 6), param(QStringLiteral("AN")),
+           Style().pt(9).b().center().framed());
 
     // Identity of the declarant, labels on the right.
     b.box(QRectF(0, 40, w, 44));
@@ -320,7 +335,7 @@ std::shared_ptr<const Report> recapPage()
     line(56, QStringLiteral("رمز الصنف"), param(QStringLiteral("CATEGORIE")));
     line(63, QStringLiteral("الإسم واللقب او الاسم الاجتماعي"), [](const Context& c) {
         return c.paramText(QStringLiteral("RAISON_SOCIALE")).trimmed() + QStringLiteral("  ")
-            + c.paramText(QStringLiteral("VILLE")).trimmed();
+               + c.paramText(QStringLiteral("VILLE")).trimmed();
     });
     line(70, QStringLiteral("العنوان"), param(QStringLiteral("RUE")));
     line(77, QStringLiteral("الترقيم البريدي"), param(QStringLiteral("CODEPOSTAL")));
@@ -330,7 +345,8 @@ std::shared_ptr<const Report> recapPage()
     b.text(QRectF(w - 40, 95, 40, 6), QStringLiteral("نوعية الحامل "), ar);
     b.text(QRectF(w - 120, 95, 72, 6), QStringLiteral("قرص لنظام القراءة بالليزر"), ar);
     b.box(QRectF(w - 126, 96, 4, 4));
-    b.text(QRectF(0, 101, w - 48, 6), QStringLiteral("دعائم مغناطيسية للمعالجة الألية للمعلومات"), ar);
+    b.text(QRectF(0, 101, w - 48, 6), QStringLiteral("دعائم مغناطيسية للمعالجة الألية للمعلومات"),
+           ar);
     b.box(QRectF(w - 54 - 72, 102, 4, 4));
 
     // The annexes, annex 1 next to the labels, going left.
@@ -339,8 +355,10 @@ std::shared_ptr<const Report> recapPage()
     Style th = Style().pt(8.5).b().center().framed().filled();
     Style td = Style().pt(8.5).center().framed();
     b.text(QRectF(w - labelW, top, labelW, 7), QStringLiteral("ملحق عدد "), Style(th).right());
-    b.text(QRectF(w - labelW, top + 7, labelW, 7), QStringLiteral("الملاحيق المودعة"), Style(td).right());
-    b.text(QRectF(w - labelW, top + 14, labelW, 7), QStringLiteral("عدد المنتفعين"), Style(td).right());
+    b.text(QRectF(w - labelW, top + 7, labelW, 7), QStringLiteral("الملاحيق المودعة"),
+           Style(td).right());
+    b.text(QRectF(w - labelW, top + 14, labelW, 7), QStringLiteral("عدد المنتفعين"),
+           Style(td).right());
     b.text(QRectF(w - labelW, top + 21, labelW, 10),
            QStringLiteral("المجموع الصافي ") + u'\n' + QStringLiteral("الوارد بالملحق"),
            Style(td).right());
@@ -360,19 +378,21 @@ std::shared_ptr<const Report> recapPage()
     // Receipt, cut off by the tax office.
     b.line(0, 188, w, 188, 0.15);
     b.text(QRectF(0, 191, w, 7), QStringLiteral("وصل تسليم"), Style().pt(12).b().center());
-    const QStringList kinds = {QStringLiteral("وقتي"), QStringLiteral("أولي"),
-                               QStringLiteral("تصحيحي أول"), QStringLiteral("تصحيحي ثاني"),
-                               QStringLiteral("نهائي")};
+    const QStringList kinds
+        = {QStringLiteral("وقتي"), QStringLiteral("أولي"), QStringLiteral("تصحيحي أول"),
+           QStringLiteral("تصحيحي ثاني"), QStringLiteral("نهائي")};
     for (int i = 0; i < kinds.size(); ++i) {
         const double x = w - (i + 1) * (w / 5);
         b.text(QRectF(x + 6, 200, w / 5 - 8, 6), kinds[i], ar);
         b.box(QRectF(x + 1, 201, 4, 4));
     }
     b.text(QRectF(0, 210, w, 6),
-           QStringLiteral("يشهد رئيس مكتب مراقبة الأداءات ب") + QStringLiteral(" ........................................"),
+           QStringLiteral("يشهد رئيس مكتب مراقبة الأداءات ب")
+               + QStringLiteral(" ........................................"),
            ar);
     b.text(QRectF(0, 217, w, 6),
-           QStringLiteral("أنه تسلم من السيد") + QStringLiteral(" ................................................"),
+           QStringLiteral("أنه تسلم من السيد")
+               + QStringLiteral(" ................................................"),
            ar);
     b.text(QRectF(0, 224, w, 12),
            QStringLiteral("حاملا مغناطيسيا يتعلق بتصريح المؤجر لسنة .............. وعلى المصرح "
@@ -399,20 +419,22 @@ std::shared_ptr<const Report> recapTable()
                        "FROM TABLEAURECAPITULATIF R LEFT JOIN TYPERETENUE T ON "
                        "T.NUMEROTYPE = R.ORDRE ORDER BY R.ORDRE"),
         [](Record& x) {
-            x.set(QStringLiteral("MONTANTSBRUT"), zoneAmount(x.text(QStringLiteral("ZONE2")), 1000));
+            x.set(QStringLiteral("MONTANTSBRUT"),
+                  zoneAmount(x.text(QStringLiteral("ZONE2")), 1000));
             x.set(QStringLiteral("TAUX"), zoneAmount(x.text(QStringLiteral("ZONE3")), 100));
             x.set(QStringLiteral("RETENUES"), zoneAmount(x.text(QStringLiteral("ZONE4")), 1000));
-            if (x.text(QStringLiteral("ZONE1")) == u"999" && x.text(QStringLiteral("DESIGNATION")).isEmpty())
+            if (x.text(QStringLiteral("ZONE1")) == u"999"
+                && x.text(QStringLiteral("DESIGNATION")).isEmpty())
                 x.set(QStringLiteral("DESIGNATION"), QStringLiteral("Total des retenues"));
         });
     addTitleBlock(*r, QStringLiteral("TABLEAU  RECAPITULATIF"), QString());
-    std::vector<Column> cols = {
-        textColumn(QStringLiteral("N°"), QStringLiteral("ORDRE"), 5),
-        textColumn(QStringLiteral("Libellé Retenue"), QStringLiteral("DESIGNATION"), 45),
-        amountColumn(QStringLiteral("Montant"), QStringLiteral("MONTANTSBRUT"), 15),
-        rateColumn(QStringLiteral("taux"), QStringLiteral("TAUX"), 7),
-        amountColumn(QStringLiteral("Retenue"), QStringLiteral("RETENUES"), 15),
-        textColumn(QStringLiteral("Type"), QStringLiteral("ZONE1"), 6)};
+    std::vector<Column> cols
+        = {textColumn(QStringLiteral("N°"), QStringLiteral("ORDRE"), 5),
+           textColumn(QStringLiteral("Libellé Retenue"), QStringLiteral("DESIGNATION"), 45),
+           amountColumn(QStringLiteral("Montant"), QStringLiteral("MONTANTSBRUT"), 15),
+           rateColumn(QStringLiteral("taux"), QStringLiteral("TAUX"), 7),
+           amountColumn(QStringLiteral("Retenue"), QStringLiteral("RETENUES"), 15),
+           textColumn(QStringLiteral("Type"), QStringLiteral("ZONE1"), 6)};
     for (Column& c : cols)
         c.total.clear();  // the recap carries its own total row
     cols[0].number = true;

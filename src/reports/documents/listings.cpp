@@ -51,9 +51,10 @@ Status addHeading(const db::Database& db, ListingSpec::Heading heading, Data& d)
     if (heading == ListingSpec::Heading::Beneficiary) {
         Record tiers;
         if (!first) {
-            auto rows = queryRecords(db, QStringLiteral("SELECT IDENTIFIANT, NOMBENEFICIAIRE AS "
-                                                        "NOMBENEFICIARE, ADRESSE FROM TIERS "
-                                                        "WHERE CODE = :tiers"),
+            auto rows = queryRecords(db,
+                                     QStringLiteral("SELECT IDENTIFIANT, NOMBENEFICIAIRE AS "
+                                                    "NOMBENEFICIARE, ADRESSE FROM TIERS "
+                                                    "WHERE CODE = :tiers"),
                                      d.params);
             if (!rows)
                 return rows.error();
@@ -65,7 +66,8 @@ Status addHeading(const db::Database& db, ListingSpec::Heading heading, Data& d)
                         (first->text(QStringLiteral("NOMBENEFICIARE")) + QStringLiteral("  ")
                          + first->text(QStringLiteral("ADRESSE")))
                             .trimmed());
-        d.params.insert(QStringLiteral("BENEFICIAIRE_ID"), first->text(QStringLiteral("IDENTIFIANT")));
+        d.params.insert(QStringLiteral("BENEFICIAIRE_ID"),
+                        first->text(QStringLiteral("IDENTIFIANT")));
     } else if (heading == ListingSpec::Heading::Type) {
         QString label = first ? first->text(QStringLiteral("LIBELLERETENUE")) : QString();
         if (label.isEmpty()) {
@@ -154,21 +156,26 @@ std::shared_ptr<const Report> withholdingListing(Listing kind, bool journal)
     const QString h = journal ? QStringLiteral("R.") : QString();
     const QString l = journal ? QStringLiteral("L.") : QString();
     const QString period = QStringLiteral("AND %1DATERETENUE >= :du AND %1DATERETENUE < "
-                                          ":aulendemain ").arg(h);
+                                          ":aulendemain ")
+                               .arg(h);
     ListingSpec s;
     s.select = journal ? kJournalSelect : kClientSelect;
     s.order = QStringLiteral("ORDER BY %1DATERETENUE, %1NUMERO").arg(h)
-        + (journal ? QStringLiteral(", L.TYPERETENUE") : QString());
+              + (journal ? QStringLiteral(", L.TYPERETENUE") : QString());
     s.title = QStringLiteral("Etat Périodique des Retenues à la Source");
     s.filter = period;
 
-    const Column date = textCol(QStringLiteral("Date"), 10, reports::date(QStringLiteral("DATERETENUE")));
-    const Column ident = textColumn(QStringLiteral("Identifiant"), QStringLiteral("IDENTIFIANT"), 13);
-    const Column type = textColumn(QStringLiteral("Type de la Retenue"),
-                                   QStringLiteral("LIBELLERETENUE"), 26);
-    const Column brut = amountColumn(QStringLiteral("Montants Bruts"), QStringLiteral("MONTANTBRUT"), 13);
+    const Column date
+        = textCol(QStringLiteral("Date"), 10, reports::date(QStringLiteral("DATERETENUE")));
+    const Column ident
+        = textColumn(QStringLiteral("Identifiant"), QStringLiteral("IDENTIFIANT"), 13);
+    const Column type
+        = textColumn(QStringLiteral("Type de la Retenue"), QStringLiteral("LIBELLERETENUE"), 26);
+    const Column brut
+        = amountColumn(QStringLiteral("Montants Bruts"), QStringLiteral("MONTANTBRUT"), 13);
     const Column taux = rateColumn(QStringLiteral("Taux"), QStringLiteral("TAUX"), 6);
-    const Column ret = amountColumn(QStringLiteral("Montants Ret."), QStringLiteral("MONTANTRETENUE"), 13);
+    const Column ret
+        = amountColumn(QStringLiteral("Montants Ret."), QStringLiteral("MONTANTRETENUE"), 13);
     const Column net = netColumn(QStringLiteral("Nets Servis"));
     const auto name = [](const QString& header) {
         return textColumn(header, QStringLiteral("NOMBENEFICIARE"), 22);
@@ -176,9 +183,7 @@ std::shared_ptr<const Report> withholdingListing(Listing kind, bool journal)
     s.columns = {date, ident, name(QStringLiteral("Nom Bénéficiaire")), type, brut, taux, ret, net};
 
     switch (kind) {
-    case Listing::Periodic:
-        s.name = QStringLiteral("Retenues Périodiques");
-        break;
+    case Listing::Periodic: s.name = QStringLiteral("Retenues Périodiques"); break;
     case Listing::ThirdParty:
         s.name = QStringLiteral("Retenues par Tiers");
         s.filter += QStringLiteral("AND %1CODE = :tiers ").arg(h);
@@ -190,7 +195,8 @@ std::shared_ptr<const Report> withholdingListing(Listing kind, bool journal)
         s.name = QStringLiteral("Retenues Déclarées");
         s.title = QStringLiteral("Etat Périodique des Retenues à la Source déclarées");
         s.filter = QStringLiteral("AND %1DATEDECLARATION >= :du AND %1DATEDECLARATION < "
-                                  ":aulendemain ").arg(h);
+                                  ":aulendemain ")
+                       .arg(h);
         s.order = QStringLiteral("ORDER BY %1DATEDECLARATION, %1DATERETENUE, %1NUMERO").arg(h);
         s.columns.insert(s.columns.begin() + 1,
                          textCol(QStringLiteral("Date Dec."), 10,
@@ -207,7 +213,8 @@ std::shared_ptr<const Report> withholdingListing(Listing kind, bool journal)
         s.filter += QStringLiteral("AND %1TYPERETENUE = :type ").arg(l);
         s.heading = ListingSpec::Heading::Type;
         s.totalsLabel = QStringLiteral("Totaux:");
-        s.columns = {date, ident, name(QStringLiteral("Nom du bénéficiaire")), brut, taux, ret, net};
+        s.columns
+            = {date, ident, name(QStringLiteral("Nom du bénéficiaire")), brut, taux, ret, net};
         s.columns[2].weight = 40;
         break;
     }
@@ -237,7 +244,8 @@ std::shared_ptr<const Report> rebateListing(Listing kind)
                               "EXERCICE = :exercice ");
     s.filter = QStringLiteral("AND DATERISTOURNE >= :du AND DATERISTOURNE < :aulendemain ");
     s.order = QStringLiteral("ORDER BY NUMERO");
-    const Column date = textCol(QStringLiteral("Date"), 10, reports::date(QStringLiteral("DATERISTOURNE")));
+    const Column date
+        = textCol(QStringLiteral("Date"), 10, reports::date(QStringLiteral("DATERISTOURNE")));
     if (kind == Listing::ThirdParty) {
         s.name = QStringLiteral("Ristournes Par tiers");
         s.title = QStringLiteral("Etat Périodique des Retenues à la Source");
@@ -245,18 +253,20 @@ std::shared_ptr<const Report> rebateListing(Listing kind)
         s.heading = ListingSpec::Heading::Beneficiary;
         Column number = textColumn(QStringLiteral("N°"), QStringLiteral("NUMERO"), 8);
         number.number = true;
-        s.columns = {number, date,
-                     amountColumn(QStringLiteral("Montants Bruts"),
-                                  QStringLiteral("MONTANTRISTOURNE"), 15)};
+        s.columns = {
+            number, date,
+            amountColumn(QStringLiteral("Montants Bruts"), QStringLiteral("MONTANTRISTOURNE"), 15)};
     } else {
         s.name = QStringLiteral("Ristournes Périodiques");
         s.title = QStringLiteral("Etat Périodique des Ristournes");
-        s.columns = {date, textColumn(QStringLiteral("Identifiant"), QStringLiteral("IDENTIFIANT"), 12),
-                     textColumn(QStringLiteral("Nom Bénéficiaire"), QStringLiteral("NOMBENEFICIARE"), 24),
-                     amountColumn(QStringLiteral("Ventes P.P"), QStringLiteral("VENTEPERSONNEPHYSIQUE"), 13),
-                     amountColumn(QStringLiteral("Montants Rist."), QStringLiteral("MONTANTRISTOURNE"), 13),
-                     amountColumn(QStringLiteral("Avance Impot"), QStringLiteral("AVANCEIMPOTPP"), 13),
-                     amountColumn(QStringLiteral("Montant Esp."), QStringLiteral("MONTANTESPECE"), 13)};
+        s.columns = {
+            date,
+            textColumn(QStringLiteral("Identifiant"), QStringLiteral("IDENTIFIANT"), 12),
+            textColumn(QStringLiteral("Nom Bénéficiaire"), QStringLiteral("NOMBENEFICIARE"), 24),
+            amountColumn(QStringLiteral("Ventes P.P"), QStringLiteral("VENTEPERSONNEPHYSIQUE"), 13),
+            amountColumn(QStringLiteral("Montants Rist."), QStringLiteral("MONTANTRISTOURNE"), 13),
+            amountColumn(QStringLiteral("Avance Impot"), QStringLiteral("AVANCEIMPOTPP"), 13),
+            amountColumn(QStringLiteral("Montant Esp."), QStringLiteral("MONTANTESPECE"), 13)};
     }
     return listing(std::move(s));
 }

@@ -34,24 +34,21 @@ void preview(const Prepared& document, QWidget* parent)
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);  // the documents place everything from the paper's corner
     printer.setDocName(document.report->name);
-    printer.setPageLayout(QPageLayout(
-        QPageSize(QPageSize::A4),
-        document.report->orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                               : QPageLayout::Portrait,
-        QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                      document.report->orientation == Orientation::Landscape
+                                          ? QPageLayout::Landscape
+                                          : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(document.report->name);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&](QPrinter* p) {
-                         if (Status s = render({document}, *p); !s)
-                             QMessageBox::warning(&dialog, document.report->name,
-                                                  s.error().message);
-                     });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {
+        if (Status s = render({document}, *p); !s)
+            QMessageBox::warning(&dialog, document.report->name, s.error().message);
+    });
     if (QToolBar* bar = dialog.findChild<QToolBar*>()) {
         QAction* pdf = bar->addAction(QStringLiteral("PDF"));
         pdf->setToolTip(QStringLiteral("Enregistrer en PDF"));
-        QObject::connect(pdf, &QAction::triggered, &dialog,
-                         [&] { savePdf(document, &dialog); });
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&] { savePdf(document, &dialog); });
     }
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
