@@ -281,6 +281,12 @@ TEST_F(JournalDocuments, EmployeeCertificatesTwoCopiesOfEachRowInTheRange)
     EXPECT_FALSE(lineWith(pages[1], {"PERIODE DE TRAVAIL", "-3", "MOIS"}).isEmpty())
         << pages[1].toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("RETENUES EFFECTUEES DURANT L'ANNEE 2025")));
+
+    o.firstOrder = 50;
+    o.lastOrder = 60;
+    auto none = printed(t.db(), QStringLiteral("certificat-salaire"), o);
+    ASSERT_FALSE(none.ok());
+    EXPECT_TRUE(none.error().message.contains(QStringLiteral("Aucune ligne de l'annexe I")));
 }
 
 TEST(PrintCommand, WritesTheCertificatesOfAPeriodAndRefusesUnreadableDates)

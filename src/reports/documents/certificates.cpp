@@ -100,7 +100,7 @@ std::shared_ptr<const Report> employeeTaxCertificates()
     auto r = std::make_shared<Report>();
     r->name = QStringLiteral("Certificat de retenue d'impôt");
     r->margins = QMarginsF(10, 8, 10, 8);
-    r->load = companyQuery(
+    Loader rows = companyQuery(
         QStringLiteral("SELECT NUMEROORDRE, NOMPRENOM, ENFANT, EMPLOIOCCUPE, ADRESSE, ETATCIVIL, "
                        "IDENTIFIANTBENEFICIAIRE, DATEDEBUT, DATEFIN, REVENUIMPOSABLE, "
                        "AVANTAGENATURE, TOTALREVENU, REVENUREINVESTI, RETENUEOPERES, MONTANTNET, "
@@ -124,6 +124,14 @@ std::shared_ptr<const Report> employeeTaxCertificates()
                       - x.number(QStringLiteral("RETENUEOPERES"))
                       - x.number(QStringLiteral("RETENUECONJONCTURELLE")));
         });
+    // A range without any row has nothing to certify: say so rather than print a blank page.
+    r->load = [rows](const db::Database& db, const QVariantMap& params) -> Result<Data> {
+        auto data = rows(db, params);
+        if (data && data->rows.empty())
+            return Error::of(QStringLiteral("Aucune ligne de l'annexe I dans la plage de "
+                                            "numéros demandée."));
+        return data;
+    };
     r->detail.push_back(employeeCopy(r->contentWidth(), QStringLiteral("ou du Débirenter"), true));
     r->detail.push_back(
         employeeCopy(r->contentWidth(), QStringLiteral("ou du Débirentier"), false));

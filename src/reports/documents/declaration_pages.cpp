@@ -258,7 +258,7 @@ std::shared_ptr<const Report> annexFirstPages()
     r->detail.push_back(std::move(top));
     Band description(20);
     description.text(QRectF(10, 0, w - 20, 20), field(QStringLiteral("DESCRIPTION")),
-                     Style().pt(9).b().narrow().center().wrapped());
+                     Style().pt(10.5).b().narrow().center().wrapped());
     r->detail.push_back(std::move(description));
     Band identity(58);
     identity.box(QRectF(30, 6, w - 60, 48), 0.3);
