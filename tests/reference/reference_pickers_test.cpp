@@ -42,7 +42,14 @@ TEST(CountryPickList, FilterListsEveryNameContainingTheTextAndEnterChooses)
         QTest::keyClicks(list.searchBox(), "fr");
         searchText = list.searchBox()->text();
         filtered = column(&list, 1);
-        choose(list, 0);
+        // Down goes to the list, Up on its first row back to the filter, Enter chooses.
+        QApplication::setActiveWindow(list.window());
+        QTest::keyClick(list.searchBox(), Qt::Key_Down);
+        EXPECT_TRUE(list.grid()->hasFocus());
+        QTest::keyClick(list.grid(), Qt::Key_Up);
+        EXPECT_TRUE(list.searchBox()->hasFocus());
+        QTest::keyClick(list.searchBox(), Qt::Key_Down);
+        QTest::keyClick(list.grid(), Qt::Key_Return);
     });
     auto row = reference::pickCountry(f.context, nullptr);
     EXPECT_EQ(searchText, "FR");

@@ -155,6 +155,18 @@ TEST(ThirdPartyRegister, DeletingAThirdPartyInUseSaysHowManyRowsUseIt)
 {
     test::ReferenceFixture f;
     Owned<ui::RegisterWindow> w(reference::createThirdPartiesWindow(f.context));
+    // Prefix searches on the code and the name, over rows that carry their country's name.
+    struct Case {
+        int column;
+        const char* typed;
+        int rows;
+    };
+    for (Case c : {Case{0, "1", 1}, Case{1, "SOT", 1}, Case{1, "GH", 1}, Case{1, "", 4}}) {
+        w->grid()->horizontalHeader()->sectionClicked(c.column);
+        w->setSearchText(c.typed);
+        EXPECT_EQ(rows(w.get()), c.rows) << c.typed;
+    }
+    w->grid()->horizontalHeader()->sectionClicked(0);
     const int uses = f.count("SELECT COUNT(*) FROM RTENUEALASOURCERECAP WHERE CODE = 1")
                      + f.count("SELECT COUNT(*) FROM RTENUEALASOURCE WHERE CODE = 1")
                      + f.count("SELECT COUNT(*) FROM RISTOURNE WHERE CODE = 1")

@@ -8,6 +8,7 @@
 #include "register_window.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,11 +25,45 @@ void withoutSearch(ui::RegisterWindow& list)
     list.searchLabel()->hide();
 }
 
-// Countries and currencies filter on their name and can also delete a line from their
-// pop-up menu.
+// Down in the filter goes to the list; Up on the list's first row goes back to the filter.
+class FilterNavigation : public QObject {
+public:
+    explicit FilterNavigation(ui::RegisterWindow& list) : QObject(&list), m_list(list)
+    {
+        list.searchBox()->installEventFilter(this);
+        list.grid()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QTableView* grid = m_list.grid();
+        if (watched == m_list.searchBox() && key == Qt::Key_Down && grid->model()->rowCount() > 0) {
+            if (!grid->currentIndex().isValid())
+                grid->setCurrentIndex(grid->model()->index(0, 0));
+            grid->setFocus();
+            return true;
+        }
+        if (watched == grid && key == Qt::Key_Up && grid->currentIndex().row() <= 0) {
+            m_list.searchBox()->setFocus();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    ui::RegisterWindow& m_list;
+};
+
+// Countries and currencies filter on their name, move between the filter and the list
+// with the arrows, and can also delete a line from their pop-up menu.
 void withFilterAndDelete(ui::RegisterWindow& list)
 {
     list.searchLabel()->setText(QStringLiteral("Filtre"));
+    new FilterNavigation(list);
     QPushButton* button = list.addCommand(
         QStringLiteral("Supprimer"), [&list] { removeCatalogueRow(list, true); }, {}, true);
     button->hide();
