@@ -18,6 +18,9 @@ const Command kCommands[] = {
     {"generate",
      "generate --company CODE12 [--exercise YYYY] [--type 0|1|2] [--strict] --out DIR",
      runGenerate},
+    {"print", "print DOCUMENT --company CODE12 [--exercise YYYY] [options] --out FICHIER.pdf "
+              "(voir print --help)",
+     runPrint},
 };
 
 void printUsage(QTextStream& out)
@@ -32,7 +35,8 @@ void printUsage(QTextStream& out)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication& app = *application;
     Args global(app.arguments().mid(1));
     QTextStream err(stderr);
     err.setEncoding(QStringConverter::Utf8);

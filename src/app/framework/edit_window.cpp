@@ -350,6 +350,13 @@ bool EditWindow::eventFilter(QObject* watched, QEvent* event)
         if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason)
             if (commit(key(b->field->column)))
                 fieldLeft(b->field->column);
+    } else if (event->type() == QEvent::MouseButtonDblClick && !b->field->picker.isEmpty()) {
+        // A double click on a field with a pick-list opens it, as its button does.
+        const QString column = b->field->column;
+        commitFocusedField();
+        if (m_rules)
+            m_rules->pick(*this, column);
+        return true;
     } else if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool lineEdit = qobject_cast<QLineEdit*>(b->widget) != nullptr;
