@@ -27,7 +27,12 @@ struct ReferenceFixture {
     {
         if (!context.connect())
             throw std::runtime_error("connexion impossible");
+        // Small code lists in place of the delivered catalogues, so lists are predictable.
         const char* rows[] = {
+            "DELETE FROM PAYS",
+            "DELETE FROM DEVISE",
+            "DELETE FROM TYPERETENUERS",
+            "DELETE FROM PIEDDECLARATION",
             "INSERT INTO PAYS VALUES ('FR', 'FRANCE')",
             "INSERT INTO PAYS VALUES ('ZA', 'AFRIQUE DU SUD')",
             "INSERT INTO PAYS VALUES ('CF', 'Centrafrique')",
