@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <algorithm>
+
 namespace vk::ui {
 
 namespace {
@@ -18,21 +20,38 @@ RegisterModel::RegisterModel(data::Dataset& dataset, std::vector<data::GridColum
     : QAbstractTableModel(parent), m_dataset(dataset), m_columns(std::move(columns))
 {
     mapColumns();
+    m_rows = m_dataset.rowCount();
+    // The view learns of rows only through these signals: rowCount() answers with the rows
+    // announced so far, so the view never meets a row before it is told of it.
+    connect(&m_dataset, &data::Dataset::stateChanged, this, [this](data::Dataset::State s) {
+        if (s != data::Dataset::State::Inactive || m_rows == 0)
+            return;
+        beginResetModel();  // closed: its rows are gone
+        m_rows = 0;
+        endResetModel();
+    });
     connect(&m_dataset, &data::Dataset::reopened, this, [this] {
         beginResetModel();
         mapColumns();
+        m_rows = m_dataset.rowCount();
         endResetModel();
     });
-    connect(&m_dataset, &data::Dataset::rowsAppended, this, [this](int first, int last) {
-        beginInsertRows({}, first, last);
+    connect(&m_dataset, &data::Dataset::rowsAppended, this, [this](int, int) {
+        const int count = m_dataset.rowCount();
+        if (count <= m_rows)
+            return;
+        beginInsertRows({}, m_rows, count - 1);
+        m_rows = count;
         endInsertRows();
     });
     connect(&m_dataset, &data::Dataset::rowInserted, this, [this](int row) {
         beginInsertRows({}, row, row);
+        ++m_rows;
         endInsertRows();
     });
     connect(&m_dataset, &data::Dataset::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, row, row);
+        --m_rows;
         endRemoveRows();
     });
     connect(&m_dataset, &data::Dataset::rowChanged, this, [this](int row) {
@@ -57,7 +76,7 @@ void RegisterModel::setSortedColumn(int column)
 
 int RegisterModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_dataset.rowCount();
+    return parent.isValid() ? 0 : std::min(m_rows, m_dataset.rowCount());
 }
 
 int RegisterModel::columnCount(const QModelIndex& parent) const
@@ -67,7 +86,7 @@ int RegisterModel::columnCount(const QModelIndex& parent) const
 
 QVariant RegisterModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_dataset.rowCount())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     const data::GridColumn& column = m_columns[size_t(index.column())];
     const int source = m_datasetColumn[size_t(index.column())];

@@ -33,6 +33,7 @@ private:
     std::vector<data::GridColumn> m_columns;
     std::vector<int> m_datasetColumn;  // grid column -> dataset column
     int m_sorted = -1;
+    int m_rows = 0;  // rows the view has been told of
     void mapColumns();
 };
 
