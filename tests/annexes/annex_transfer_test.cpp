@@ -250,11 +250,25 @@ TEST(AnnexRegister, ClearDeletesOnlyWhatASearchShows)
 {
     AnnexShell s;
     ui::RegisterWindow* w = s.open(1);
+    // Before a title is clicked, typing filters nothing.
+    QTest::keyClicks(w->searchBox(), "ZZ");
+    EXPECT_EQ(w->model()->rowCount(), 3);
+    w->searchBox()->clear();
+    // The typed text is a parameter: a quote is looked for as a character.
+    AnnexShell::search(w, "NOMPRENOM", "'");
+    EXPECT_EQ(w->model()->rowCount(), 0);
+    {
+        test::MessageRecorder yes;
+        AnnexShell::click(w, "Effacer");
+        EXPECT_EQ(yes.texts().size(), 1);
+    }
+    EXPECT_EQ(s.count(1, "2025"), 3);
+    w->searchBox()->clear();
     AnnexShell::search(w, "NOMPRENOM", "ben");  // typed text goes to capitals
     EXPECT_EQ(w->searchBox()->text(), "BEN");
     EXPECT_EQ(w->model()->rowCount(), 1);
     {
-        test::MessageRecorder no(false);
+        test::MessageRecorder no(false);  // answers No while it lives
         AnnexShell::click(w, "Effacer");
         EXPECT_EQ(no.texts(), QStringList{"Voulez-vous la suppression de toutes les données de "
                                           "l'annexe ?"});
@@ -281,8 +295,11 @@ TEST(AnnexRegister, CopyOfThePreviousExercise)
     for (int annex = 1; annex <= 7; ++annex) {
         SCOPED_TRACE(annex);
         ui::RegisterWindow* w = s.open(annex);
+        EXPECT_EQ(w->totalText(0), "0");  // an empty exercise: zero totals
+        EXPECT_EQ(w->totalText(1), "0.000");
         messages.clear();
         AnnexShell::click(w, "Année N-1");
+        EXPECT_EQ(w->totalText(0), QString::number(s.count(annex, "2025")));
         EXPECT_EQ(s.count(annex, "2026"), s.count(annex, "2025"));
         EXPECT_EQ(w->model()->rowCount(), s.count(annex, "2025"));
         EXPECT_EQ(messages.texts(),

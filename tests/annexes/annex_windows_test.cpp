@@ -54,7 +54,10 @@ const EditCase kEditCases[] = {
      {{"MONTANTRETENUES", 100}, {"NETSERVIS", 390}}, "NETSERVIS"},
     {4, 15, {}, {{"TAUXPLUSVALUE", "10"}, {"PLUSVALUE", "1000"}},
      {{"TAUXMONTANT", 15}, {"RETENUS", 100}, {"NETSERVIS", 900}}, "RETENUS"},
-    {4, 15, {}, {{"TAUXVALEURMOBILIERE", "25"}, {"MONTANPARADIS", "1000"}},
+    // The second VAT box computes from the privileged-territory amount again.
+    {4, 15, {},
+     {{"TAUXVALEURMOBILIERE", "25"}, {"MONTANPARADIS", "1000"}, {"RETENUS", "1"},
+      {"RETENUESURTVA#2", "0"}},
      {{"RETENUS", 250}, {"NETSERVIS", 750}}, "NETSERVIS"},
     {5, 1.5, {}, {{"MARCHES", "10000"}, {"MONTANT15", "2000"}},
      {{"MARCHES", 0}, {"RETENUESMARCHES", 30}, {"NETSERVIS", 1970}}, "NETSERVIS"},
