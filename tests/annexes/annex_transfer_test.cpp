@@ -143,7 +143,9 @@ TEST(AnnexImport, EachAnnexFromEachFormatThroughTheRegister)
         const data::TableDescriptor& d = w->descriptor();
         // The template is looked for in the templates directory under "annexeN".
         const QString path = QDir(s.templates.path())
-                                 .filePath(QStringLiteral("annexe%1%2").arg(c.annex).arg(c.extension));
+                                 .filePath(QStringLiteral("annexe%1%2")
+                                               .arg(c.annex)
+                                               .arg(c.extension));
         if (QString(c.extension) == ".xls")
             ASSERT_TRUE(QFile::copy(fixture("annexe1.xls"), path));
         else
@@ -231,7 +233,8 @@ TEST(AnnexExport, TheRowsShownAsTheGridShowsThem)
                 continue;
             const QVariant cell = sheet.cell(1, int(c));
             EXPECT_EQ(cell.typeId(), QMetaType::Double) << columns[c].column.toStdString();
-            EXPECT_DOUBLE_EQ(cell.toDouble(), w->dataset().valueAt(0, columns[c].column).toDouble());
+            EXPECT_DOUBLE_EQ(cell.toDouble(),
+                             w->dataset().valueAt(0, columns[c].column).toDouble());
         }
         ui::closeWindow(w);
     }
@@ -307,7 +310,8 @@ TEST(AnnexRegister, CopyOfThePreviousExercise)
         // Twice would duplicate the order numbers: nothing is copied, the user is told.
         AnnexShell::click(w, "Année N-1");
         EXPECT_EQ(s.count(annex, "2026"), s.count(annex, "2025"));
-        EXPECT_TRUE(messages.last().contains("rien n'a été copié")) << messages.last().toStdString();
+        EXPECT_TRUE(messages.last().contains("rien n'a été copié"))
+            << messages.last().toStdString();
         ui::closeWindow(w);
     }
     auto recap = s.t.attachAgain().scalar(

@@ -190,8 +190,22 @@ TEST(AnnexEditWindow, ThirdPartyCompanyAndKindsOfAmount)
              {"ADRESSE", "TUNIS"}, {"PHYSIQUEMORALE", "2"}}));
         EXPECT_EQ(editor->value("TYPEIDENTIFIANT").toString(), k.annex) << k.thirdParty;
     }
-    EXPECT_EQ(editor->value("RAISONSOCIALE").toString(), QString("CABINET HAMDI").leftJustified(40));
+    EXPECT_EQ(editor->value("RAISONSOCIALE").toString(),
+              QString("CABINET HAMDI").leftJustified(40));
     EXPECT_EQ(editor->value("ADRESSE").toString().size(), 120);
+
+    // The beneficiary button skips its list for a known personnel number or third-party code.
+    struct Known {
+        int annex;
+        const char* typed;
+        bool known;
+    };
+    for (const Known& k : {Known{1, "000102 ", true}, {1, "08456123", false}, {2, "2", true},
+                           {2, "0654321B", false}, {3, "1234567890123'", false}}) {
+        auto known = annexes::ui::beneficiaryCodeKnown(s.context.db(), k.annex, k.typed);
+        VK_ASSERT_OK(known);
+        EXPECT_EQ(*known, k.known) << k.typed;
+    }
 
     // An unknown company code: the company list is offered; without a choice the row stays
     // in the register's company.

@@ -133,8 +133,8 @@ Result<bool> beneficiaryCodeKnown(const db::Database& db, int annex, const QStri
     const QString sql =
         annex == 1 ? QStringLiteral("SELECT COUNT(*) FROM PERSONNEL "
                                     "WHERE MATRICULE = CAST(:typed AS VARCHAR(120))")
-                   : QStringLiteral("SELECT COUNT(*) FROM TIERS "
-                                    "WHERE CAST(CODE AS VARCHAR(20)) = CAST(:typed AS VARCHAR(120))");
+                   : QStringLiteral("SELECT COUNT(*) FROM TIERS WHERE CAST(CODE AS "
+                                    "VARCHAR(20)) = CAST(:typed AS VARCHAR(120))");
     auto count = db.scalar(sql, {{QStringLiteral("typed"), typed.trimmed().left(120)}});
     if (!count)
         return count.error();

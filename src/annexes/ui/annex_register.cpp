@@ -158,7 +158,8 @@ bool AnnexRegisterRules::editorOpen(const QString& action)
 {
     if (!m_window->editor())
         return false;
-    vk::ui::warn(m_window, QStringLiteral("Fermez la fenêtre de mise à jour avant %1.").arg(action));
+    vk::ui::warn(m_window,
+                 QStringLiteral("Fermez la fenêtre de mise à jour avant %1.").arg(action));
     return true;
 }
 
@@ -248,7 +249,8 @@ void AnnexRegisterRules::clear()
         return;
     // Only the rows shown: a search in force limits the clearing to its result.
     std::optional<RegisterSearch> search;
-    const QString prefix = m_window->shownRowsParams().value(QStringLiteral("vk_search")).toString();
+    const QString prefix =
+        m_window->shownRowsParams().value(QStringLiteral("vk_search")).toString();
     if (!prefix.isEmpty())
         search = RegisterSearch{m_window->searchColumn(), prefix};
     auto deleted = clearAnnex(m_window->context().db(), m_annex, m_window->companyCode(),

@@ -208,7 +208,8 @@ Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
         if (fixedValue(import.fixedValues, c.column).isValid())
             checked.push_back(c);
         else
-            spec.columns.push_back(imports::ImportColumn::at(c.letter, c.column, importKind(c.kind)));
+            spec.columns.push_back(
+                imports::ImportColumn::at(c.letter, c.column, importKind(c.kind)));
     }
     VK_TRY(checkFixedCells(sheet, spec, checked, file));
     Gauge gauge(&window, QStringLiteral("Importation de « %1 » en cours...").arg(file));
