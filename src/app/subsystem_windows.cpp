@@ -1,6 +1,7 @@
 #include "subsystem_windows.h"
 
 #include "reference_windows.h"
+#include "annex_register.h"
 
 namespace vk::app {
 
@@ -8,6 +9,7 @@ void registerSubsystemWindows()
 {
     // Each subsystem's window library adds its registration call here.
     vk::reference::registerReferenceWindows();
+    annexes::ui::registerAnnexWindows();
 }
 
 } // namespace vk::app

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,6 +30,9 @@ constexpr int kFieldsPerColumn = 14;
 
 QString key(const QString& column) { return column.toUpper(); }
 
+// "RETENUESURTVA#2" is the second box of RETENUESURTVA.
+QString dataColumnOf(const QString& field) { return field.section(u'#', 0, 0); }
+
 } // namespace
 
 EditWindow::EditWindow(AppContext& context, data::Dataset& dataset,
@@ -44,8 +48,12 @@ EditWindow::EditWindow(AppContext& context, data::Dataset& dataset,
     for (auto& [column, binding] : m_bindings)
         load(column);
     connect(&m_dataset, &data::Dataset::valueChanged, this, [this](const QString& column) {
-        if (!m_loading)
-            load(key(column));
+        if (m_loading)
+            return;
+        const QString changed = key(column);
+        for (const auto& [name, binding] : m_bindings)
+            if (binding.dataColumn == changed)
+                load(name);
     });
 }
 
@@ -104,6 +112,7 @@ void EditWindow::buildUi()
         }
         QString label = field.label;
         label.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        label.replace(u'&', QStringLiteral("&&"));  // "Nom & Prénom" is text, not a shortcut
         form->addRow(label, cell);
     }
     layout->addLayout(groupsRow);
@@ -147,6 +156,11 @@ QWidget* EditWindow::createWidget(const data::FormField& field)
         auto* combo = new QComboBox(this);
         for (const data::Choice& c : field.choices)
             combo->addItem(c.label, c.value);
+        // Long items must not widen the form: the box keeps a usual width, its list opens
+        // wide enough to read them.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(20);
+        combo->view()->setMinimumWidth(std::min(combo->view()->sizeHintForColumn(0) + 24, 1000));
         connect(combo, &QComboBox::activated, this, [this, column = field.column] {
             if (commit(key(column)))
                 fieldLeft(column);
@@ -184,6 +198,7 @@ QWidget* EditWindow::createWidget(const data::FormField& field)
         m_order.push_back(widget);
     Binding b;
     b.field = &field;
+    b.dataColumn = key(dataColumnOf(field.column));
     b.widget = widget;
     m_bindings[key(field.column)] = b;
     if (field.readOnly)
@@ -236,13 +251,17 @@ void EditWindow::load(const QString& column)
     if (it == m_bindings.end())
         return;
     const data::FormField& f = *it->second.field;
-    const QVariant v = m_dataset.value(f.column);
+    const QVariant v = m_dataset.value(it->second.dataColumn);
     QWidget* w = it->second.widget;
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(displayText(v, f.kind));
         edit->setCursorPosition(0);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        combo->setCurrentIndex(combo->findData(v.toString().trimmed()));
+        // Stored values may be right-aligned (" 1") or filled with blanks.
+        int index = combo->findData(v.toString());
+        if (index < 0)
+            index = combo->findData(v.toString().trimmed());
+        combo->setCurrentIndex(index);
     } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
         box->setChecked(v.toString() == QLatin1String("O"));
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
@@ -279,20 +298,24 @@ bool EditWindow::commit(const QString& column)
         if (f.rightFillWidth > 0 && !value.isNull())
             value = rightFill(value.toString(), f.rightFillWidth);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        value = combo->currentIndex() < 0 ? m_dataset.value(f.column) : combo->currentData();
+        value = combo->currentIndex() < 0 ? m_dataset.value(it->second.dataColumn)
+                                          : combo->currentData();
     } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
         value = box->isChecked() ? QStringLiteral("O") : QStringLiteral("N");
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
         value = text->toPlainText();
     }
     m_loading = true;
-    Status s = m_dataset.setValue(f.column, value);
+    Status s = m_dataset.setValue(it->second.dataColumn, value);
     m_loading = false;
     if (!s) {
         showError(this, s.error());
         return false;
     }
-    load(column);  // shows the value as stored (formatted, right-filled)
+    // Shows the value as stored (formatted, right-filled) in every box of the column.
+    for (const auto& [name, binding] : m_bindings)
+        if (binding.dataColumn == it->second.dataColumn)
+            load(name);
     return true;
 }
 
@@ -317,6 +340,10 @@ bool EditWindow::commitFocusedField()
 
 void EditWindow::focusFirstField()
 {
+    if (QWidget* first = field(m_firstFocus); first && first->focusPolicy() != Qt::NoFocus) {
+        first->setFocus();
+        return;
+    }
     for (QWidget* w : m_order)
         if (w->focusPolicy() & Qt::TabFocus) {
             w->setFocus();

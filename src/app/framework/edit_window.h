@@ -41,6 +41,8 @@ public:
     QVBoxLayout* headerArea() const { return m_header; }
 
     void setCloseOnF10(bool close) { m_closeOnF10 = close; }
+    // The field focused when the window opens; default: the first one in tab order.
+    void setFirstFocus(const QString& column) { m_firstFocus = column; }
     bool isAccepted() const { return m_accepted; }
     void setAccepted(bool accepted) { m_accepted = accepted; }
     void focusFirstField();
@@ -54,6 +56,7 @@ protected:
 private:
     struct Binding {
         const data::FormField* field = nullptr;
+        QString dataColumn;  // the dataset column (the field name without "#n")
         QWidget* widget = nullptr;
         bool readOnly = false;
     };
@@ -70,9 +73,10 @@ private:
     data::Dataset& m_dataset;
     data::TableDescriptor m_descriptor;
     RegisterRules* m_rules;
-    std::map<QString, Binding> m_bindings;  // by upper-case column
+    std::map<QString, Binding> m_bindings;  // by upper-case field name
     std::vector<QWidget*> m_order;          // tab order
     QVBoxLayout* m_header = nullptr;
+    QString m_firstFocus;
     bool m_accepted = false;
     bool m_closeOnF10 = false;
     bool m_loading = false;
