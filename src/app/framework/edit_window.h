@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace vk::ui {
@@ -39,6 +40,11 @@ public:
     bool isFieldReadOnly(const QString& column) const;
     // Area above the fields for a register's own texts (company identity, frames).
     QVBoxLayout* headerArea() const { return m_header; }
+    // Area below the fields, above the buttons, for a window's own grids of detail rows.
+    QVBoxLayout* detailArea() const { return m_detail; }
+    // The row holding a field that has a picker and its button, where a window adds its own
+    // widgets (a looked-up label); nullptr for other fields.
+    QHBoxLayout* fieldRow(const QString& column) const;
 
     void setCloseOnF10(bool close) { m_closeOnF10 = close; }
     bool isAccepted() const { return m_accepted; }
@@ -55,6 +61,7 @@ private:
     struct Binding {
         const data::FormField* field = nullptr;
         QWidget* widget = nullptr;
+        QHBoxLayout* row = nullptr;  // picker fields only
         bool readOnly = false;
     };
 
@@ -73,9 +80,10 @@ private:
     std::map<QString, Binding> m_bindings;  // by upper-case column
     std::vector<QWidget*> m_order;          // tab order
     QVBoxLayout* m_header = nullptr;
+    QVBoxLayout* m_detail = nullptr;
     bool m_accepted = false;
     bool m_closeOnF10 = false;
-    bool m_loading = false;
+    QString m_committing;  // column being written from its box
 };
 
 } // namespace vk::ui

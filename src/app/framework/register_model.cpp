@@ -18,21 +18,30 @@ RegisterModel::RegisterModel(data::Dataset& dataset, std::vector<data::GridColum
     : QAbstractTableModel(parent), m_dataset(dataset), m_columns(std::move(columns))
 {
     mapColumns();
+    m_rowCount = m_dataset.rowCount();
+    // The dataset signals a change once it is made; the model counts its rows itself so that
+    // views see the count change between begin and end, as they expect.
     connect(&m_dataset, &data::Dataset::reopened, this, [this] {
         beginResetModel();
         mapColumns();
+        m_rowCount = m_dataset.rowCount();
         endResetModel();
     });
     connect(&m_dataset, &data::Dataset::rowsAppended, this, [this](int first, int last) {
+        if (first != m_rowCount)
+            return;  // rows read while reopening: the reset that follows counts them
         beginInsertRows({}, first, last);
+        m_rowCount = last + 1;
         endInsertRows();
     });
     connect(&m_dataset, &data::Dataset::rowInserted, this, [this](int row) {
         beginInsertRows({}, row, row);
+        ++m_rowCount;
         endInsertRows();
     });
     connect(&m_dataset, &data::Dataset::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, row, row);
+        --m_rowCount;
         endRemoveRows();
     });
     connect(&m_dataset, &data::Dataset::rowChanged, this, [this](int row) {
@@ -57,7 +66,7 @@ void RegisterModel::setSortedColumn(int column)
 
 int RegisterModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_dataset.rowCount();
+    return parent.isValid() ? 0 : m_rowCount;
 }
 
 int RegisterModel::columnCount(const QModelIndex& parent) const

@@ -33,6 +33,7 @@ private:
     std::vector<data::GridColumn> m_columns;
     std::vector<int> m_datasetColumn;  // grid column -> dataset column
     int m_sorted = -1;
+    int m_rowCount = 0;  // rows the views were told about
     void mapColumns();
 };
 
