@@ -2,6 +2,7 @@
 
 #include "annex_printing.h"
 #include "annex_register.h"
+#include "monthly_windows.h"
 #include "reference_windows.h"
 #include "report_commands.h"
 
@@ -12,6 +13,7 @@ void registerSubsystemWindows()
     // Each subsystem's window library adds its registration call here.
     vk::reference::registerReferenceWindows();
     annexes::ui::registerAnnexWindows();
+    monthly::registerMonthlyWindows();
     wirePrinting();
 }
 

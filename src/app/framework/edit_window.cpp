@@ -47,12 +47,12 @@ EditWindow::EditWindow(AppContext& context, data::Dataset& dataset,
     buildUi();
     for (auto& [column, binding] : m_bindings)
         load(column);
+    // Values that rules derive while a box is written (amounts that follow a rate) show at
+    // once; the box being written is reloaded by commit() itself.
     connect(&m_dataset, &data::Dataset::valueChanged, this, [this](const QString& column) {
-        if (m_loading)
-            return;
         const QString changed = key(column);
         for (const auto& [name, binding] : m_bindings)
-            if (binding.dataColumn == changed)
+            if (binding.dataColumn == changed && name != m_committing)
                 load(name);
     });
 }
@@ -96,6 +96,7 @@ void EditWindow::buildUi()
         if (!field.picker.isEmpty()) {
             cell = new QWidget(this);
             auto* row = new QHBoxLayout(cell);
+            m_bindings[key(field.column)].row = row;
             row->setContentsMargins(0, 0, 0, 0);
             row->addWidget(widget, 1);
             auto* button = new QToolButton(cell);
@@ -116,7 +117,11 @@ void EditWindow::buildUi()
         form->addRow(label, cell);
     }
     layout->addLayout(groupsRow);
-    layout->addStretch(1);
+    // Grids a window adds below the fields take the spare height; without them the spacer
+    // keeps the fields at the top.
+    m_detail = new QVBoxLayout;
+    layout->addLayout(m_detail, 1);
+    layout->addStretch(0);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -212,6 +217,12 @@ QWidget* EditWindow::field(const QString& column) const
     return it == m_bindings.end() ? nullptr : it->second.widget;
 }
 
+QHBoxLayout* EditWindow::fieldRow(const QString& column) const
+{
+    auto it = m_bindings.find(key(column));
+    return it == m_bindings.end() ? nullptr : it->second.row;
+}
+
 const EditWindow::Binding* EditWindow::bindingOf(const QObject* widget) const
 {
     for (const auto& [column, b] : m_bindings)
@@ -285,6 +296,11 @@ bool EditWindow::commit(const QString& column)
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->isReadOnly())
             return false;
+        // A number or date left as shown keeps its stored value: the display rounds (amounts
+        // to millimes, rates to two decimals) and must not be written back rounded.
+        if (f.kind != FieldKind::Text && f.kind != FieldKind::Memo
+            && edit->text() == displayText(m_dataset.value(f.column), f.kind))
+            return true;
         std::optional<QVariant> typed = parseTyped(edit->text(), f.kind);
         if (!typed) {
             warn(this, f.kind == FieldKind::Date
@@ -305,9 +321,9 @@ bool EditWindow::commit(const QString& column)
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
         value = text->toPlainText();
     }
-    m_loading = true;
+    m_committing = column;
     Status s = m_dataset.setValue(it->second.dataColumn, value);
-    m_loading = false;
+    m_committing.clear();
     if (!s) {
         showError(this, s.error());
         return false;
@@ -372,6 +388,14 @@ bool EditWindow::eventFilter(QObject* watched, QEvent* event)
     const Binding* b = bindingOf(watched);
     if (!b)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick && !b->field->picker.isEmpty() && m_rules
+        && !b->readOnly) {
+        // A double click on a field with a picker opens it, as its button does.
+        const QString column = b->field->column;
+        commitFocusedField();
+        m_rules->pick(*this, column);
+        return true;
+    }
     if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(b->widget)) {
         auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason)

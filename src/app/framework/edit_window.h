@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace vk::ui {
@@ -39,6 +40,11 @@ public:
     bool isFieldReadOnly(const QString& column) const;
     // Area above the fields for a register's own texts (company identity, frames).
     QVBoxLayout* headerArea() const { return m_header; }
+    // Area below the fields, above the buttons, for a window's own grids of detail rows.
+    QVBoxLayout* detailArea() const { return m_detail; }
+    // The row holding a field that has a picker and its button, where a window adds its own
+    // widgets (a looked-up label); nullptr for other fields.
+    QHBoxLayout* fieldRow(const QString& column) const;
 
     void setCloseOnF10(bool close) { m_closeOnF10 = close; }
     // The field focused when the window opens; default: the first one in tab order.
@@ -58,6 +64,7 @@ private:
         const data::FormField* field = nullptr;
         QString dataColumn;  // the dataset column (the field name without "#n")
         QWidget* widget = nullptr;
+        QHBoxLayout* row = nullptr;  // picker fields only
         bool readOnly = false;
     };
 
@@ -77,9 +84,10 @@ private:
     std::vector<QWidget*> m_order;          // tab order
     QVBoxLayout* m_header = nullptr;
     QString m_firstFocus;
+    QVBoxLayout* m_detail = nullptr;
     bool m_accepted = false;
     bool m_closeOnF10 = false;
-    bool m_loading = false;
+    QString m_committing;  // field being written from its box
 };
 
 } // namespace vk::ui
