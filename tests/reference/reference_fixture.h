@@ -27,7 +27,7 @@ struct ReferenceFixture {
     {
         if (!context.connect())
             throw std::runtime_error("connexion impossible");
-        // The code tables and footers are delivered filled: these tests work on rows of their own.
+        // Small code lists in place of the delivered catalogues, so lists are predictable.
         const char* rows[] = {
             "DELETE FROM PAYS",
             "DELETE FROM DEVISE",

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <algorithm>
+
 namespace vk::ui {
 
 namespace {
@@ -19,27 +21,38 @@ RegisterModel::RegisterModel(data::Dataset& dataset, std::vector<data::GridColum
 {
     mapColumns();
     m_state = m_dataset.state();
+    m_rows = m_dataset.rowCount();
+    // The view learns of rows only through these signals: rowCount() answers with the rows
+    // announced so far, so the view never meets a row before it is told of it (opening
+    // fetches its first rows before it says it reopened).
     connect(&m_dataset, &data::Dataset::reopened, this, [this] {
         beginResetModel();
         m_insertRow = -1;
         m_swallowInserted = false;
         mapColumns();
+        m_rows = m_dataset.rowCount();
         endResetModel();
     });
-    connect(&m_dataset, &data::Dataset::rowsAppended, this, [this](int first, int last) {
-        beginInsertRows({}, toModelRow(first), toModelRow(last));
+    connect(&m_dataset, &data::Dataset::rowsAppended, this, [this](int, int) {
+        const int count = m_dataset.rowCount();
+        if (count <= m_rows)
+            return;
+        beginInsertRows({}, toModelRow(m_rows), toModelRow(count - 1));
+        m_rows = count;
         endInsertRows();
     });
     connect(&m_dataset, &data::Dataset::rowInserted, this, [this](int row) {
         if (m_swallowInserted) {
-            m_swallowInserted = false;
+            m_swallowInserted = false;  // counted when the typed row became the stored one
             return;
         }
         beginInsertRows({}, toModelRow(row), toModelRow(row));
+        ++m_rows;
         endInsertRows();
     });
     connect(&m_dataset, &data::Dataset::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, toModelRow(row), toModelRow(row));
+        --m_rows;
         endRemoveRows();
     });
     connect(&m_dataset, &data::Dataset::rowChanged, this,
@@ -69,13 +82,18 @@ void RegisterModel::stateChanged(data::Dataset::State state)
     using State = data::Dataset::State;
     const State before = m_state;
     m_state = state;
-    if (!m_inline)
-        return;
     if (state == State::Inactive) {
-        m_insertRow = -1;  // the reset of the next opening redraws everything
-        m_swallowInserted = false;
+        if (m_rows > 0 || m_insertRow >= 0) {
+            beginResetModel();  // closed: its rows are gone
+            m_rows = 0;
+            m_insertRow = -1;
+            m_swallowInserted = false;
+            endResetModel();
+        }
         return;
     }
+    if (!m_inline)
+        return;
     if (state == State::Insert) {
         // Where the dataset will place the row once it is saved.
         const int at = m_dataset.current() < 0 ? 0 : m_dataset.current() + 1;
@@ -90,6 +108,7 @@ void RegisterModel::stateChanged(data::Dataset::State state)
         if (m_dataset.rowCount() > m_countAtInsert) {
             // Saved: the stored row now sits where the new one was shown.
             m_insertRow = -1;
+            ++m_rows;
             m_swallowInserted = true;
             rowChangedAt(at);
         } else {
@@ -145,7 +164,9 @@ void RegisterModel::setSortedColumn(int column)
 
 int RegisterModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_dataset.rowCount() + (m_insertRow >= 0 ? 1 : 0);
+    if (parent.isValid())
+        return 0;
+    return std::min(m_rows, m_dataset.rowCount()) + (m_insertRow >= 0 ? 1 : 0);
 }
 
 int RegisterModel::columnCount(const QModelIndex& parent) const

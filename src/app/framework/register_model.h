@@ -61,6 +61,7 @@ private:
     int m_insertRow = -1;       // model row of the row being inserted, -1 when none
     int m_countAtInsert = 0;    // dataset rows when the insertion began
     bool m_swallowInserted = false;  // the posted row already shows as the inserted one
+    int m_rows = 0;  // dataset rows the view has been told of
     void mapColumns();
 };
 

@@ -285,6 +285,13 @@ QPushButton* RegisterWindow::addCommand(const QString& caption, std::function<vo
     return button;
 }
 
+QAction* RegisterWindow::addMenuItem(const QString& caption, std::function<void()> action)
+{
+    QAction* item = m_menu->addAction(caption);
+    connect(item, &QAction::triggered, this, action);
+    return item;
+}
+
 QPushButton* RegisterWindow::commandButton(const QString& caption) const
 {
     return m_body->findChild<QPushButton*>(caption);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -104,6 +105,9 @@ public:
     QPushButton* addCommand(const QString& caption, std::function<void()> action,
                             const QString& hint = QString(), bool inMenu = false);
     QPushButton* commandButton(const QString& caption) const;
+    // Pop-up menu item alone (a command whose button has another caption, "Fermer").
+    QAction* addMenuItem(const QString& caption, std::function<void()> action);
+    QMenu* popupMenu() const { return m_menu; }
     void setBodyVisible(bool visible);  // grid, search and buttons (company choice hides them)
     // A box of the register's own below the grid (hidden tools, a second list).
     void addPanel(QWidget* panel);

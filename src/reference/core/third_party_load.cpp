@@ -1,5 +1,7 @@
 #include "third_party_load.h"
 
+#include "table_import.h"
+
 #include "formats.h"
 
 #include <QHash>
@@ -53,12 +55,6 @@ Error badRow(int line, const QString& column, const QString& reason)
                                     "Aucun tiers n'a été mis à jour.")
                          .arg(line)
                          .arg(column, reason));
-}
-
-SpreadsheetImport& importHook()
-{
-    static SpreadsheetImport hook;
-    return hook;
 }
 
 } // namespace
@@ -175,7 +171,12 @@ std::vector<data::ImportColumn> thirdPartySpreadsheetColumns()
     };
 }
 
-void setSpreadsheetImport(SpreadsheetImport import) { importHook() = std::move(import); }
-const SpreadsheetImport& spreadsheetImport() { return importHook(); }
+Result<int> importThirdPartiesFromSpreadsheet(const db::Database& db, const QString& path)
+{
+    return imports::importFile(db, path,
+                               imports::importByLetters(QStringLiteral("TIERS"),
+                                                        thirdPartySpreadsheetColumns(),
+                                                        kThirdPartySpreadsheetFirstRow));
+}
 
 } // namespace vk::reference

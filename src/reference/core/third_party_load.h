@@ -31,13 +31,8 @@ Status emptyThirdPartyStaging(const db::Database& db);
 std::vector<data::ImportColumn> thirdPartySpreadsheetColumns();
 constexpr int kThirdPartySpreadsheetFirstRow = 2;
 
-// Reads a spreadsheet file (.xlsx, .xls or .csv) into a table with a column mapping,
-// as one unit; returns the rows imported. The spreadsheet import subsystem provides it;
-// until it is set, the third-party register leaves its spreadsheet command disabled.
-using SpreadsheetImport = std::function<Result<int>(
-    const db::Database& db, const QString& path, const QString& table,
-    const std::vector<data::ImportColumn>& columns, int firstRow)>;
-void setSpreadsheetImport(SpreadsheetImport import);
-const SpreadsheetImport& spreadsheetImport();
+// Loads third parties from a spreadsheet (.xlsx, .xls or .csv) laid out as above, as one
+// unit; returns the rows imported.
+Result<int> importThirdPartiesFromSpreadsheet(const db::Database& db, const QString& path);
 
 } // namespace vk::reference

@@ -53,11 +53,8 @@ public:
         };
         button(QStringLiteral("Vider Le Fichier Temporaire"), QStringLiteral("ViderTemporaire"),
                [this] { empty(); });
-        QPushButton* excel = button(QStringLiteral("Importer Excel"),
-                                    QStringLiteral("ImporterExcel"), [this] { importExcel(); });
-        excel->setEnabled(bool(spreadsheetImport()));
-        if (!excel->isEnabled())
-            excel->setToolTip(QStringLiteral("L'importation des classeurs n'est pas disponible."));
+        button(QStringLiteral("Importer Excel"), QStringLiteral("ImporterExcel"),
+               [this] { importExcel(); });
         button(QStringLiteral("Mise à Jour Tiers"), QStringLiteral("MiseAJourTiers"),
                [this] { load(); });
         buttons->addStretch(1);
@@ -95,16 +92,14 @@ private:
 
     void importExcel()
     {
-        const SpreadsheetImport& import = spreadsheetImport();
-        if (!import || m_window.dataset().isEditing())
+        if (m_window.dataset().isEditing())
             return;
         const QString path = QFileDialog::getOpenFileName(
             &m_window, QStringLiteral("Importation des Tiers"), m_window.context().modelesExcel(),
             QStringLiteral("Classeurs (*.xlsx *.xls *.csv);;Tous les fichiers (*)"));
         if (path.isEmpty())
             return;
-        auto rows = import(m_window.context().db(), path, QStringLiteral("TIERS"),
-                           thirdPartySpreadsheetColumns(), kThirdPartySpreadsheetFirstRow);
+        auto rows = importThirdPartiesFromSpreadsheet(m_window.context().db(), path);
         if (!rows) {
             ui::showError(&m_window, rows.error());
             return;
