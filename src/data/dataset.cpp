@@ -106,6 +106,7 @@ void Dataset::close()
     m_rows.clear();
     m_keys.clear();
     m_buffer.clear();
+    m_nextNumbers.clear();
     m_current = -1;
     setState(State::Inactive);
 }
@@ -209,15 +210,23 @@ Status Dataset::setValue(const QString& column, const QVariant& value)
     return {};
 }
 
-Result<QVariant> Dataset::nextNumber()
+Result<QVariant> Dataset::nextNumber(bool fresh)
 {
     QString sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(m_rules.numberColumn, table());
     QVariantMap params;
     QStringList conditions;
+    QString group;
     for (int i = 0; i < m_rules.numberScope.size(); ++i) {
         const QString& col = m_rules.numberScope[i];
         conditions << QStringLiteral("%1 = :s%2").arg(col).arg(i);
         params.insert(QStringLiteral("s%1").arg(i), value(col));
+        group += value(col).toString() + QChar(0x1f);
+    }
+    auto cached = m_nextNumbers.find(group);
+    if (m_batchNumbering && !fresh && cached != m_nextNumbers.end()) {
+        const int next = cached->second++;
+        g_lastAllocatedNumber = next;
+        return QVariant(next);
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -225,6 +234,8 @@ Result<QVariant> Dataset::nextNumber()
     if (!max)
         return max.error();
     int next = max->isNull() ? 1 : max->toInt() + 1;
+    if (m_batchNumbering)
+        m_nextNumbers[group] = next + 1;
     g_lastAllocatedNumber = next;
     return QVariant(next);
 }
@@ -407,7 +418,7 @@ Status Dataset::post()
                               && s.error().isUniqueViolation() && attempt < kRenumberAttempts;
         if (!renumber)
             return refused(s.error());
-        auto n = nextNumber();
+        auto n = nextNumber(true);
         if (!n)
             return refused(n.error());
         m_autoNumber = *n;

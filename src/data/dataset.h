@@ -44,6 +44,9 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     // Batches (imports, copies) post many rows and commit once at the end themselves.
     void setCommitAfterPost(bool commit) { m_commitAfterPost = commit; }
+    // Batches number their new rows from one max() per group, counted on from there,
+    // instead of one max() per row; a number taken meanwhile is still taken again.
+    void setBatchNumbering(bool batch) { m_batchNumbering = batch; m_nextNumbers.clear(); }
     bool isReadOnly() const { return m_readOnly || m_rules.key.isEmpty(); }
 
     Status open();
@@ -98,7 +101,7 @@ signals:
 private:
     Status applyInsertRules();
     Status applyPostRules();
-    Result<QVariant> nextNumber();
+    Result<QVariant> nextNumber(bool fresh = false);
     Status writeRow();
     QString keyOf(const db::Row& row) const;
     void setState(State s);
@@ -114,6 +117,8 @@ private:
     const Dataset* m_master = nullptr;
     bool m_readOnly = false;
     bool m_commitAfterPost = true;
+    bool m_batchNumbering = false;
+    std::map<QString, int> m_nextNumbers;  // batch numbering: next number of each group
 
     State m_state = State::Inactive;
     std::vector<db::ColumnInfo> m_columns;
