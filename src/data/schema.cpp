@@ -17,6 +17,7 @@ const QStringList kScripts = {
     QStringLiteral(":/sql/03_journals.sql"),
     QStringLiteral(":/sql/04_monthly.sql"),
     QStringLiteral(":/sql/05_procedures.sql"),
+    QStringLiteral(":/sql/06_imports.sql"),
 };
 
 struct Catalogue {
@@ -77,6 +78,23 @@ Status addColumnIfMissing(const db::Database& db, const QString& table, const QS
     return db.executeRaw(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
 }
 
+// Creates a table from its script unless the database has it already (new databases get
+// it from the scripts).
+Status runScriptIfTableMissing(const db::Database& db, const QString& table,
+                               const QString& script)
+{
+    auto found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS "
+                                          "WHERE RDB$RELATION_NAME = :t"),
+                           {{QStringLiteral("t"), table}});
+    if (!found)
+        return found.error();
+    if (found->toInt() > 0)
+        return {};
+    for (const QString& statement : db::splitScript(resourceText(script)))
+        VK_TRY(db.executeRaw(statement));
+    return {};
+}
+
 // Each step brings a database of version - 1 to version.
 const std::vector<UpgradeStep>& upgradeSteps()
 {
@@ -98,6 +116,12 @@ const std::vector<UpgradeStep>& upgradeSteps()
                  QStringLiteral("ALTER TABLE DEVISE ALTER LIBELLE TYPE VARCHAR(500)"));
          }},
         {4, [](const db::Database& db) { return fillEmptyCatalogues(db, 4); }},
+        // Import templates, shared by the workstations.
+        {5,
+         [](const db::Database& db) {
+             return runScriptIfTableMissing(db, QStringLiteral("MODELEIMPORT"),
+                                            QStringLiteral(":/sql/06_imports.sql"));
+         }},
     };
     return steps;
 }
