@@ -9,5 +9,7 @@ int runInitDb(Context& ctx, Args& args);
 int runSql(Context& ctx, Args& args);
 int runVerify(Context& ctx, Args& args);
 int runTejXml(Context& ctx, Args& args);
+int runImportPayroll(Context& ctx, Args& args);
+int runImport(Context& ctx, Args& args);
 
 } // namespace vk::cli

@@ -14,6 +14,10 @@ const Command kCommands[] = {
     {"sql", "sql \"STATEMENT\"", runSql},
     {"verify", "verify --company CODE12 [--exercise YYYY] [--annex N]", runVerify},
     {"tej-xml", "tej-xml --company CODE12 --declaration N --out REPERTOIRE", runTejXml},
+    {"import-payroll", "import-payroll --company CODE12 [--exercise YYYY] [--payroll PATH]",
+     runImportPayroll},
+    {"import", "import --table ANNEXEI|...|TIERS|PERSONNEL|SOCIETE --file F [--template T]",
+     runImport},
 };
 
 void printUsage(QTextStream& out)
