@@ -225,8 +225,8 @@ Result<PayrollSummary> importPayroll(const db::Database& db, const PayrollImport
     const QVariantMap scope = {{QStringLiteral("code"), request.companyCode},
                                {QStringLiteral("exercice"), request.exercise}};
     Status s = db.runAtomically([&]() -> Status {
-        auto before = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ANNEXEI "
-                                               "WHERE CODESOCIETE = :code AND EXERCICE = :exercice"),
+        auto before = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ANNEXEI WHERE "
+                                               "CODESOCIETE = :code AND EXERCICE = :exercice"),
                                 scope);
         if (!before)
             return before.error();

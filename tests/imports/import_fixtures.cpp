@@ -42,10 +42,14 @@ void writePayrollDatabase(const QString& path, const std::vector<PayrollEmployee
                         "MOIS INTEGER NOT NULL, LIBELLE VARCHAR(60), RETENUE DOUBLE PRECISION)"));
     check(db.commit());
     for (const PayrollEmployee& e : employees) {
-        QVariantMap p{{"m", e.matricule},          {"cin", e.cin},
-                      {"nom", e.name},             {"adr", e.address},
-                      {"etat", e.maritalStatus},   {"fonction", textOrNull(e.job)},
-                      {"embauche", e.hired},       {"sortie", e.left.isValid() ? QVariant(e.left) : QVariant()}};
+        QVariantMap p{{"m", e.matricule},
+                      {"cin", e.cin},
+                      {"nom", e.name},
+                      {"adr", e.address},
+                      {"etat", e.maritalStatus},
+                      {"fonction", textOrNull(e.job)},
+                      {"embauche", e.hired},
+                      {"sortie", e.left.isValid() ? QVariant(e.left) : QVariant()}};
         for (int c = 0; c < 4; ++c)
             p.insert(QStringLiteral("e%1").arg(c + 1), e.children.mid(c, 1));
         check(db.execute("INSERT INTO PERSONNE VALUES (:m, :cin, :nom, :adr, 'X', :e1, :e2, :e3, "

@@ -100,7 +100,8 @@ QWizardPage* ImportWizard::buildSourcePage()
     m_path = new QLineEdit(page);
     m_path->setObjectName(QStringLiteral("fichierSource"));
     fileRow->addWidget(m_path, 1);
-    QPushButton* browse = makeButton(page, QStringLiteral("Parcourir..."), QStringLiteral("parcourir"));
+    QPushButton* browse =
+        makeButton(page, QStringLiteral("Parcourir..."), QStringLiteral("parcourir"));
     fileRow->addWidget(browse);
     layout->addLayout(fileRow);
 
@@ -122,7 +123,8 @@ QWizardPage* ImportWizard::buildSourcePage()
     form->addRow(QStringLiteral("Première ligne de données"), m_firstRow);
     layout->addLayout(form);
 
-    m_nullText = new QCheckBox(QStringLiteral("Lire le texte « Null » comme une valeur vide"), page);
+    m_nullText =
+        new QCheckBox(QStringLiteral("Lire le texte « Null » comme une valeur vide"), page);
     m_nullText->setChecked(true);
     m_booleanText = new QCheckBox(QStringLiteral("Lire « True » et « False » comme Vrai et Faux"),
                                   page);
@@ -230,9 +232,12 @@ QWizardPage* ImportWizard::buildMappingPage()
     m_templates->setEditable(true);
     m_templates->setMinimumWidth(240);
     templateRow->addWidget(m_templates, 1);
-    QPushButton* load = makeButton(page, QStringLiteral("Charger"), QStringLiteral("chargerModele"));
-    QPushButton* save = makeButton(page, QStringLiteral("Enregistrer"), QStringLiteral("enregistrerModele"));
-    QPushButton* remove = makeButton(page, QStringLiteral("Supprimer"), QStringLiteral("supprimerModele"));
+    QPushButton* load =
+        makeButton(page, QStringLiteral("Charger"), QStringLiteral("chargerModele"));
+    QPushButton* save =
+        makeButton(page, QStringLiteral("Enregistrer"), QStringLiteral("enregistrerModele"));
+    QPushButton* remove =
+        makeButton(page, QStringLiteral("Supprimer"), QStringLiteral("supprimerModele"));
     templateRow->addWidget(load);
     templateRow->addWidget(save);
     templateRow->addWidget(remove);
@@ -245,8 +250,10 @@ QWizardPage* ImportWizard::buildMappingPage()
             m_mapping->item(r, kColumnFixed)->setText(QString());
         }
     });
-    connect(load, &QPushButton::clicked, this, [this] { loadTemplate(m_templates->currentText()); });
-    connect(save, &QPushButton::clicked, this, [this] { saveTemplate(m_templates->currentText()); });
+    connect(load, &QPushButton::clicked, this,
+            [this] { loadTemplate(m_templates->currentText()); });
+    connect(save, &QPushButton::clicked, this,
+            [this] { saveTemplate(m_templates->currentText()); });
     connect(remove, &QPushButton::clicked, this,
             [this] { deleteTemplate(m_templates->currentText()); });
     refreshTemplates();
