@@ -54,6 +54,9 @@ void Dataset::setState(State s)
 
 int Dataset::columnIndex(const QString& column) const
 {
+    // Names as the engine reports them first: every value and setValue looks one up.
+    if (auto it = m_columnByName.constFind(column); it != m_columnByName.cend())
+        return *it;
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -88,6 +91,10 @@ Status Dataset::open()
     if (!cursor)
         return cursor.error();
     m_columns = m_select->columns();
+    m_columnByName.clear();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (!m_columnByName.contains(m_columns[i].name))  // the first of a name wins
+            m_columnByName.insert(m_columns[i].name, int(i));
     m_cursor.emplace(std::move(cursor.value()));
     m_writable.reset();
     setState(State::Browse);
@@ -357,13 +364,24 @@ Status Dataset::writeRow()
     QVariantMap params;
     QString sql;
     if (m_state == State::Insert) {
-        QStringList markers;
-        for (int i = 0; i < cols->size(); ++i) {
-            markers << QStringLiteral(":v%1").arg(i);
-            params.insert(QStringLiteral("v%1").arg(i), value(cols->at(i)));
+        // One statement for every insert, values bound by position: batches post many rows.
+        const QString columns = cols->join(u',');
+        if (!m_insert || m_insertColumns != columns) {
+            QStringList markers;
+            for (int i = 0; i < cols->size(); ++i)
+                markers << QStringLiteral(":v%1").arg(i);
+            auto st = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(table(), columns, markers.join(u',')));
+            if (!st)
+                return st.error();
+            m_insert.emplace(std::move(st.value()));
+            m_insertColumns = columns;
         }
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table(), cols->join(u','), markers.join(u','));
+        m_insert->clearBindings();
+        for (int i = 0; i < cols->size(); ++i)
+            m_insert->bindAt(i, m_buffer[size_t(columnIndex(cols->at(i)))]);
+        auto r = m_insert->execute();
+        return r ? Status() : Status(r.error());
     } else {
         QStringList sets, where;
         for (int i = 0; i < cols->size(); ++i) {

@@ -5,6 +5,7 @@
 #include "statement.h"
 #include "table_rules.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -122,6 +123,7 @@ private:
 
     State m_state = State::Inactive;
     std::vector<db::ColumnInfo> m_columns;
+    QHash<QString, int> m_columnByName;
     std::vector<db::Row> m_rows;
     QSet<QString> m_keys;  // keys of the buffered rows: a lazy cursor may meet them again
     std::optional<db::Cursor> m_cursor;
@@ -132,7 +134,9 @@ private:
     db::Row m_original;      // its values before the edit (old key values)
     QVariant m_autoNumber;   // number given on insert, renumbered if taken at post
     std::optional<QStringList> m_writable;
-    std::map<QString, db::Statement> m_statements;  // insert/update/delete, prepared once
+    std::map<QString, db::Statement> m_statements;  // update/delete, prepared once
+    std::optional<db::Statement> m_insert;
+    QString m_insertColumns;
 
     std::vector<Hook> m_afterInsert;
     std::vector<Hook> m_beforePost;
