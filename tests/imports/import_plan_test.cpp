@@ -1,5 +1,6 @@
 #include "import_fixtures.h"
 #include "import_plan.h"
+#include "schema.h"
 #include "sheet_fixtures.h"
 #include "test_database.h"
 
@@ -134,7 +135,13 @@ TEST(ImportPlan, AnXlsWorkbookIntoTiersAndAnAnnex)
 
 TEST(ImportPlan, TemplatesAreKeptPerTableAndReplacedByName)
 {
-    test::TestDatabase t;
+    // A database of the previous version gets the templates' table from its upgrade.
+    test::TestDatabase t(false, 1);
+    VK_ASSERT_OK(t.db().executeRaw("DROP TABLE MODELEIMPORT"));
+    VK_ASSERT_OK(t.db().execute("UPDATE PARAMETRESBASE SET VALEUR = '4' WHERE CLE = 'VERSION'"));
+    VK_ASSERT_OK(t.db().commit());
+    VK_ASSERT_OK(schema::upgrade(t.db()));
+
     ImportPlan plan = byLetters("TIERS", {{"A", "CODE"}}, {{"TYPEIDENTIFIANT", "1"}});
     plan.sheet = "Feuil2";
     plan.headerRow = 3;

@@ -36,9 +36,10 @@ void addNeighbours(test::TestDatabase& t)
 
 TEST(PayrollImport, GivesOneAnnexIRowPerDeclaredEmployeeAndReplacesEarlierRows)
 {
+    // Both databases in the dialect of the older installations, then of the new ones.
     for (int dialect : {1, 3}) {
         SCOPED_TRACE(dialect);
-        test::TestDatabase t(true);
+        test::TestDatabase t(true, dialect);
         addNeighbours(t);
         QTemporaryDir dir;
         const QString payroll = dir.filePath("PAIE.GDB");
