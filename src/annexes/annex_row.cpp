@@ -1,5 +1,7 @@
 #include "annex_row.h"
 
+#include "dataset.h"
+
 namespace vk::annexes {
 
 double RowAccess::amount(const QString& column) const
@@ -29,6 +31,20 @@ QVariant MapRow::value(const QString& column) const { return m_values.value(colu
 void MapRow::setValue(const QString& column, const QVariant& value)
 {
     m_values.insert(column.toUpper(), value);
+}
+
+QVariant DatasetRow::value(const QString& column) const
+{
+    return m_dataset.columnIndex(column) < 0 ? QVariant() : m_dataset.value(column);
+}
+
+void DatasetRow::setValue(const QString& column, const QVariant& value)
+{
+    if (m_dataset.columnIndex(column) < 0 || sameValue(m_dataset.value(column), value))
+        return;
+    Status s = m_dataset.setValue(column, value);
+    if (!s && m_status)
+        m_status = s;
 }
 
 ColumnIndex::ColumnIndex(const std::vector<db::ColumnInfo>& columns)

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace vk::data {
+class Dataset;
+}
+
 namespace vk::annexes {
 
 // One annex row as the rules see it: values by upper-case column name. An absent
@@ -40,6 +44,20 @@ public:
 
 private:
     QVariantMap m_values;
+};
+
+// The row a dataset is inserting or editing (an edit window's row): writes go through
+// the dataset, which tells the window; the first refused write is kept in status().
+class DatasetRow : public RowAccess {
+public:
+    explicit DatasetRow(data::Dataset& dataset) : m_dataset(dataset) {}
+    QVariant value(const QString& column) const override;
+    void setValue(const QString& column, const QVariant& value) override;
+    const Status& status() const { return m_status; }
+
+private:
+    data::Dataset& m_dataset;
+    Status m_status;
 };
 
 // Column positions of a result set, shared by every row read from it.

@@ -18,29 +18,6 @@ bool isBlank(const QVariant& v)
     return v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty();
 }
 
-// Reads and writes the row a dataset is editing; remembers the first refused write.
-class DatasetRow : public RowAccess {
-public:
-    explicit DatasetRow(data::Dataset& ds) : m_ds(ds) {}
-    QVariant value(const QString& column) const override
-    {
-        return m_ds.columnIndex(column) < 0 ? QVariant() : m_ds.value(column);
-    }
-    void setValue(const QString& column, const QVariant& value) override
-    {
-        if (m_ds.columnIndex(column) < 0 || sameValue(m_ds.value(column), value))
-            return;
-        Status s = m_ds.setValue(column, value);
-        if (!s && m_status)
-            m_status = s;
-    }
-    const Status& status() const { return m_status; }
-
-private:
-    data::Dataset& m_ds;
-    Status m_status;
-};
-
 const char* const kRoman[] = {"I", "II", "III", "IV", "V", "VI", "VII"};
 
 } // namespace

@@ -104,6 +104,17 @@ double annexIOtherWithholdings(const RowAccess& row);
 // falls in the exercise, else 1 January; end: 31 December). Amounts are not touched.
 Status annexIPersonChosen(RowAccess& row, const QVariantMap& person, const QString& exercise);
 
+// Annexes II to VI, a TIERS row chosen in the beneficiary picker: copies the kind of
+// identifier, the identifier (IDENTIFIANT), the name (NOMBENEFICIAIRE), the address, the
+// activity and the kind of person. Texts are copied whole (right-filling reports those too
+// long for the annex). Amounts are not touched.
+void annexThirdPartyChosen(RowAccess& row, const QVariantMap& thirdParty);
+
+// The annexes' kind of identifier for a third party's: third parties number the passport
+// "3" and shift the residence permit and the non-domiciled identifier to "4" and "5".
+// Nothing for a passport, which no annex offers.
+std::optional<QString> annexIdentifierKind(const QString& thirdPartyKind);
+
 // Annex I, after a withholding type is chosen: whether the box of RETENUES20 is
 // editable (types 1, 3, 4: no, and RETENUEOPERES and RETENUECONJONCTURELLE are;
 // type 2: the reverse); nothing for other types.

@@ -1,13 +1,47 @@
 #include "subsystem_windows.h"
 
+#include "annex_printing.h"
+#include "annex_register.h"
 #include "import_windows.h"
+#include "monthly_windows.h"
+#include "reference_windows.h"
+#include "report_commands.h"
 
 namespace vk::app {
 
 void registerSubsystemWindows()
 {
     // Each subsystem's window library adds its registration call here.
+    vk::reference::registerReferenceWindows();
+    annexes::ui::registerAnnexWindows();
+    monthly::registerMonthlyWindows();
     imports::registerImportWindows();
+    wirePrinting();
+}
+
+void wirePrinting()
+{
+    using reports::PrintOptions;
+    annexes::ui::setAnnexStatementPrinter([](ui::AppContext& context, int annex,
+                                             const QString& company, const QString& exercise,
+                                             QWidget* parent) {
+        PrintOptions options;
+        options.company = company;
+        options.exercise = exercise;
+        options.annex = annex;
+        reports::ui::printDocument(context.db(), QStringLiteral("annexe"), options, parent);
+    });
+    annexes::ui::setAnnexICertificatePrinter([](ui::AppContext& context, const QString& company,
+                                                const QString& exercise, int first, int last,
+                                                QWidget* parent) {
+        PrintOptions options;
+        options.company = company;
+        options.exercise = exercise;
+        options.firstOrder = first;
+        options.lastOrder = last;
+        reports::ui::printDocument(context.db(), QStringLiteral("certificat-salaire"), options,
+                                   parent);
+    });
 }
 
 } // namespace vk::app

@@ -2,6 +2,10 @@
 
 #include "cli_context.h"
 
+#include <QCoreApplication>
+
+#include <memory>
+
 namespace vk::cli {
 
 // One function per command; the table in main.cpp names them.
@@ -11,5 +15,10 @@ int runVerify(Context& ctx, Args& args);
 int runTejXml(Context& ctx, Args& args);
 int runImportPayroll(Context& ctx, Args& args);
 int runImport(Context& ctx, Args& args);
+int runPrint(Context& ctx, Args& args);
+
+// The application object: a GUI one (offscreen without a display) for print, whose text
+// needs fonts; a core one for every other command.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv);
 
 } // namespace vk::cli

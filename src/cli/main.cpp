@@ -14,6 +14,9 @@ const Command kCommands[] = {
     {"sql", "sql \"STATEMENT\"", runSql},
     {"verify", "verify --company CODE12 [--exercise YYYY] [--annex N]", runVerify},
     {"tej-xml", "tej-xml --company CODE12 --declaration N --out REPERTOIRE", runTejXml},
+    {"print", "print DOCUMENT --company CODE12 [--exercise YYYY] [options] --out FICHIER.pdf "
+              "(voir print --help)",
+     runPrint},
     {"import-payroll", "import-payroll --company CODE12 [--exercise YYYY] [--payroll PATH]",
      runImportPayroll},
     {"import", "import --table ANNEXEI|...|TIERS|PERSONNEL|SOCIETE --file F [--template T]",
@@ -32,7 +35,8 @@ void printUsage(QTextStream& out)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication& app = *application;
     Args global(app.arguments().mid(1));
     QTextStream err(stderr);
     err.setEncoding(QStringConverter::Utf8);

@@ -77,6 +77,7 @@ Status addColumnIfMissing(const db::Database& db, const QString& table, const QS
         return {};
     return db.executeRaw(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
 }
+Status fillDeclarationPages(const db::Database& db);
 
 // Creates a table from its script unless the database has it already (new databases get
 // it from the scripts).
@@ -116,8 +117,10 @@ const std::vector<UpgradeStep>& upgradeSteps()
                  QStringLiteral("ALTER TABLE DEVISE ALTER LIBELLE TYPE VARCHAR(500)"));
          }},
         {4, [](const db::Database& db) { return fillEmptyCatalogues(db, 4); }},
+        // Page, order and labels of the declaration header pages, and their footers.
+        {5, fillDeclarationPages},
         // Import templates, shared by the workstations.
-        {5,
+        {6,
          [](const db::Database& db) {
              return runScriptIfTableMissing(db, QStringLiteral("MODELEIMPORT"),
                                             QStringLiteral(":/sql/06_imports.sql"));
@@ -164,6 +167,63 @@ QStringList splitCsvLine(const QString& line)
     }
     fields << field;
     return fields;
+}
+
+// Rows of a delivered ';'-separated catalogue, by column name.
+std::vector<QVariantMap> catalogueRows(const QString& resource)
+{
+    QStringList lines = resourceText(resource).split(u'\n');
+    std::vector<QVariantMap> rows;
+    if (lines.isEmpty())
+        return rows;
+    const QStringList columns = splitCsvLine(lines.takeFirst().trimmed());
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList values = splitCsvLine(line);
+        QVariantMap row;
+        for (int i = 0; i < columns.size() && i < values.size(); ++i)
+            row.insert(columns[i].toLower(), values[i]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Where the printed declaration header lists each withholding type (page, order, labels)
+// and the footer text of each page. Fills only what the user has not filled himself.
+Status fillDeclarationPages(const db::Database& db)
+{
+    const QString pages = QStringLiteral(":/catalogues/typeretenuepages.csv");
+    for (const QVariantMap& row : catalogueRows(pages)) {
+        VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET NUMEROPAGE = :numeropage, "
+                                         "NUMEROORDRE = :numeroordre WHERE NUMEROTYPE = "
+                                         ":numerotype AND NUMEROPAGE IS NULL AND NUMEROORDRE "
+                                         "IS NULL"),
+                          row));
+        VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET LIBELLERETENUE = "
+                                         ":libelleretenue WHERE NUMEROTYPE = :numerotype AND "
+                                         "LIBELLERETENUE IS NULL"),
+                          row));
+        VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET LIBELLEPROPORTION = "
+                                         ":libelleproportion WHERE NUMEROTYPE = :numerotype AND "
+                                         "LIBELLEPROPORTION IS NULL"),
+                          row));
+    }
+    const QString feet = QStringLiteral(":/catalogues/pieddeclaration.csv");
+    for (const QVariantMap& row : catalogueRows(feet)) {
+        auto exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM PIEDDECLARATION WHERE "
+                                               "NUMEROPAGE = :numeropage"),
+                                row);
+        if (!exists)
+            return exists.error();
+        if (exists->toInt() == 0)
+            VK_TRY(db.execute(QStringLiteral("INSERT INTO PIEDDECLARATION (NUMEROPAGE, TEXTE, "
+                                             "NBRLIGNE) VALUES (:numeropage, :texte, :nbrligne)"),
+                              row));
+    }
+    return {};
 }
 
 Status setVersion(const db::Database& db, int v)

@@ -342,4 +342,25 @@ Result<int> importFile(const db::Database& db, const QString& path, const TableI
     return importSheet(db, *sheet, spec, QFileInfo(path).fileName());
 }
 
+TableImport importByLetters(const QString& table, const std::vector<data::ImportColumn>& columns,
+                            int firstRow)
+{
+    TableImport spec;
+    spec.table = table;
+    spec.firstRow = firstRow;
+    for (const data::ImportColumn& c : columns) {
+        ValueKind kind = ValueKind::Text;
+        switch (c.kind) {
+        case data::FieldKind::Integer: kind = ValueKind::Integer; break;
+        case data::FieldKind::Amount:
+        case data::FieldKind::Rate: kind = ValueKind::Amount; break;
+        case data::FieldKind::Date: kind = ValueKind::Date; break;
+        case data::FieldKind::Flag: kind = ValueKind::Flag; break;
+        default: break;
+        }
+        spec.columns.push_back(ImportColumn::at(c.letter, c.column, kind));
+    }
+    return spec;
+}
+
 } // namespace vk::imports

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "spreadsheet.h"
+#include "table_descriptor.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -94,6 +95,11 @@ Result<int> importFile(const db::Database& db, const QString& path, const TableI
 // The same from a sheet already read; sourceName is the file named in messages.
 Result<int> importSheet(const db::Database& db, const Sheet& sheet, const TableImport& spec,
                         const QString& sourceName);
+
+// The import of a table from a descriptor's column letters (data::ImportColumn), the
+// layout registers declare for their spreadsheets.
+TableImport importByLetters(const QString& table, const std::vector<data::ImportColumn>& columns,
+                            int firstRow = 2);
 
 // One cell converted to a kind, or the reason it cannot be (French, without the cell).
 Result<QVariant> convertCell(const QVariant& cell, ValueKind kind,

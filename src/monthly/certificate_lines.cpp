@@ -15,6 +15,33 @@ Status setValues(data::Dataset& ds, const QVariantMap& values)
 
 } // namespace
 
+QVariantMap beneficiaryFromThirdParty(const QVariantMap& thirdParty)
+{
+    auto t = [&](const char* c) { return thirdParty.value(QLatin1String(c)); };
+    const QString kind = t("TYPEIDENTIFIANT").toString().trimmed();
+    bool numeric = false;
+    const int kindNumber = kind.toInt(&numeric);
+    const QVariant country = t("CODEPAYS");
+    return QVariantMap{
+        {QStringLiteral("CODETIERS"), t("CODE")},
+        {QStringLiteral("IDENTIFIANT"), t("IDENTIFIANT")},
+        {QStringLiteral("TYPEIDBENEFICIAIRE"), numeric ? QVariant(kindNumber) : QVariant()},
+        {QStringLiteral("CATEGORIE"), t("PHYSIQUEMORALE").toString().trimmed() == QLatin1String("1")
+                                          ? QStringLiteral("PP")
+                                          : QStringLiteral("PM")},
+        {QStringLiteral("DATENAISSANCE"), t("DATENAISSANCE")},
+        {QStringLiteral("CODEPAYS"),
+         country.isNull() ? QVariant() : QVariant(country.toString().trimmed().left(2))},
+        {QStringLiteral("RESIDENT"), t("RESIDENT")},
+        {QStringLiteral("NOMRAISON"), t("NOMBENEFICIAIRE")},
+        {QStringLiteral("ADRESSE"), t("ADRESSE")},
+        {QStringLiteral("ACTIVITE"), t("ACTIVITE")},
+        {QStringLiteral("EMAIL"), t("EMAIL")},
+        {QStringLiteral("TELEPHONE"), t("TELEPHONE")},
+        {QStringLiteral("DEVISE"), t("DEVISE")},
+    };
+}
+
 CertificateLineWriter::CertificateLineWriter(const db::Database& db) : m_db(db) {}
 
 CertificateLineWriter::~CertificateLineWriter()

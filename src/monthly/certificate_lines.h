@@ -10,6 +10,11 @@
 
 namespace vk::monthly {
 
+// The beneficiary columns of a certificate line (LIGNEDECLARATON) filled from a third party
+// (a TIERS row): code, name, identifier and its kind, category, birth date, country (the
+// line keeps two characters), residence, address, activity, contacts and currency.
+QVariantMap beneficiaryFromThirdParty(const QVariantMap& thirdParty);
+
 // Appends certificate lines and their operations to one declaration through the same
 // datasets and table rules as the entry windows (numbering, insert values, the invoice year
 // an operation needs), keeping each line's totals equal to its operations. Nothing is

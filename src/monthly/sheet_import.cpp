@@ -188,29 +188,10 @@ Result<QVariantMap> beneficiary(const db::Database& db, int sheetRow, const QVar
     if (rows->rows.empty())
         return atRow(sheetRow, QStringLiteral("aucun tiers n'a le code %1 (colonne D).")
                                    .arg(code.toInt()));
-    auto t = [&](const char* c) { return rows->value(0, QLatin1String(c)); };
-    const QString kind = t("TYPEIDENTIFIANT").toString().trimmed();
-    return QVariantMap{
-        {QStringLiteral("CODETIERS"), t("CODE")},
-        {QStringLiteral("IDENTIFIANT"), t("IDENTIFIANT")},
-        {QStringLiteral("TYPEIDBENEFICIAIRE"),
-         kind.isEmpty() ? QVariant() : QVariant(kind.toInt())},
-        {QStringLiteral("CATEGORIE"), t("PHYSIQUEMORALE").toString().trimmed() == QLatin1String("1")
-                                          ? QStringLiteral("PP")
-                                          : QStringLiteral("PM")},
-        {QStringLiteral("DATENAISSANCE"), t("DATENAISSANCE")},
-        // The line keeps 2 characters of the third party's country code.
-        {QStringLiteral("CODEPAYS"), t("CODEPAYS").isNull()
-                                         ? QVariant()
-                                         : QVariant(t("CODEPAYS").toString().trimmed().left(2))},
-        {QStringLiteral("RESIDENT"), t("RESIDENT")},
-        {QStringLiteral("NOMRAISON"), t("NOMBENEFICIAIRE")},
-        {QStringLiteral("ADRESSE"), t("ADRESSE")},
-        {QStringLiteral("ACTIVITE"), t("ACTIVITE")},
-        {QStringLiteral("EMAIL"), t("EMAIL")},
-        {QStringLiteral("TELEPHONE"), t("TELEPHONE")},
-        {QStringLiteral("DEVISE"), t("DEVISE")},
-    };
+    QVariantMap thirdParty;
+    for (const db::ColumnInfo& c : rows->columns)
+        thirdParty.insert(c.name, rows->value(0, c.name));
+    return beneficiaryFromThirdParty(thirdParty);
 }
 
 Status buildLines(const db::Database& db, CertificateLineWriter& writer,

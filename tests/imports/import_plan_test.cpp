@@ -138,7 +138,7 @@ TEST(ImportPlan, TemplatesAreKeptPerTableAndReplacedByName)
     // A database of the previous version gets the templates' table from its upgrade.
     test::TestDatabase t(false, 1);
     VK_ASSERT_OK(t.db().executeRaw("DROP TABLE MODELEIMPORT"));
-    VK_ASSERT_OK(t.db().execute("UPDATE PARAMETRESBASE SET VALEUR = '4' WHERE CLE = 'VERSION'"));
+    VK_ASSERT_OK(t.db().execute("UPDATE PARAMETRESBASE SET VALEUR = '5' WHERE CLE = 'VERSION'"));
     VK_ASSERT_OK(t.db().commit());
     VK_ASSERT_OK(schema::upgrade(t.db()));
 

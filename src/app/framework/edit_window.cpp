@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,6 +30,9 @@ constexpr int kFieldsPerColumn = 14;
 
 QString key(const QString& column) { return column.toUpper(); }
 
+// "RETENUESURTVA#2" is the second box of RETENUESURTVA.
+QString dataColumnOf(const QString& field) { return field.section(u'#', 0, 0); }
+
 } // namespace
 
 EditWindow::EditWindow(AppContext& context, data::Dataset& dataset,
@@ -43,9 +47,13 @@ EditWindow::EditWindow(AppContext& context, data::Dataset& dataset,
     buildUi();
     for (auto& [column, binding] : m_bindings)
         load(column);
+    // Values that rules derive while a box is written (amounts that follow a rate) show at
+    // once; the box being written is reloaded by commit() itself.
     connect(&m_dataset, &data::Dataset::valueChanged, this, [this](const QString& column) {
-        if (!m_loading)
-            load(key(column));
+        const QString changed = key(column);
+        for (const auto& [name, binding] : m_bindings)
+            if (binding.dataColumn == changed && name != m_committing)
+                load(name);
     });
 }
 
@@ -88,6 +96,7 @@ void EditWindow::buildUi()
         if (!field.picker.isEmpty()) {
             cell = new QWidget(this);
             auto* row = new QHBoxLayout(cell);
+            m_bindings[key(field.column)].row = row;
             row->setContentsMargins(0, 0, 0, 0);
             row->addWidget(widget, 1);
             auto* button = new QToolButton(cell);
@@ -104,10 +113,15 @@ void EditWindow::buildUi()
         }
         QString label = field.label;
         label.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        label.replace(u'&', QStringLiteral("&&"));  // "Nom & Prénom" is text, not a shortcut
         form->addRow(label, cell);
     }
     layout->addLayout(groupsRow);
-    layout->addStretch(1);
+    // Grids a window adds below the fields take the spare height; without them the spacer
+    // keeps the fields at the top.
+    m_detail = new QVBoxLayout;
+    layout->addLayout(m_detail, 1);
+    layout->addStretch(0);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -147,6 +161,11 @@ QWidget* EditWindow::createWidget(const data::FormField& field)
         auto* combo = new QComboBox(this);
         for (const data::Choice& c : field.choices)
             combo->addItem(c.label, c.value);
+        // Long items must not widen the form: the box keeps a usual width, its list opens
+        // wide enough to read them.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(20);
+        combo->view()->setMinimumWidth(std::min(combo->view()->sizeHintForColumn(0) + 24, 1000));
         connect(combo, &QComboBox::activated, this, [this, column = field.column] {
             if (commit(key(column)))
                 fieldLeft(column);
@@ -184,6 +203,7 @@ QWidget* EditWindow::createWidget(const data::FormField& field)
         m_order.push_back(widget);
     Binding b;
     b.field = &field;
+    b.dataColumn = key(dataColumnOf(field.column));
     b.widget = widget;
     m_bindings[key(field.column)] = b;
     if (field.readOnly)
@@ -195,6 +215,12 @@ QWidget* EditWindow::field(const QString& column) const
 {
     auto it = m_bindings.find(key(column));
     return it == m_bindings.end() ? nullptr : it->second.widget;
+}
+
+QHBoxLayout* EditWindow::fieldRow(const QString& column) const
+{
+    auto it = m_bindings.find(key(column));
+    return it == m_bindings.end() ? nullptr : it->second.row;
 }
 
 const EditWindow::Binding* EditWindow::bindingOf(const QObject* widget) const
@@ -236,13 +262,17 @@ void EditWindow::load(const QString& column)
     if (it == m_bindings.end())
         return;
     const data::FormField& f = *it->second.field;
-    const QVariant v = m_dataset.value(f.column);
+    const QVariant v = m_dataset.value(it->second.dataColumn);
     QWidget* w = it->second.widget;
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(displayText(v, f.kind));
         edit->setCursorPosition(0);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        combo->setCurrentIndex(combo->findData(v.toString().trimmed()));
+        // Stored values may be right-aligned (" 1") or filled with blanks.
+        int index = combo->findData(v.toString());
+        if (index < 0)
+            index = combo->findData(v.toString().trimmed());
+        combo->setCurrentIndex(index);
     } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
         box->setChecked(v.toString() == QLatin1String("O"));
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
@@ -266,6 +296,11 @@ bool EditWindow::commit(const QString& column)
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->isReadOnly())
             return false;
+        // A number or date left as shown keeps its stored value: the display rounds (amounts
+        // to millimes, rates to two decimals) and must not be written back rounded.
+        if (f.kind != FieldKind::Text && f.kind != FieldKind::Memo
+            && edit->text() == displayText(m_dataset.value(f.column), f.kind))
+            return true;
         std::optional<QVariant> typed = parseTyped(edit->text(), f.kind);
         if (!typed) {
             warn(this, f.kind == FieldKind::Date
@@ -279,20 +314,24 @@ bool EditWindow::commit(const QString& column)
         if (f.rightFillWidth > 0 && !value.isNull())
             value = rightFill(value.toString(), f.rightFillWidth);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        value = combo->currentIndex() < 0 ? m_dataset.value(f.column) : combo->currentData();
+        value = combo->currentIndex() < 0 ? m_dataset.value(it->second.dataColumn)
+                                          : combo->currentData();
     } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
         value = box->isChecked() ? QStringLiteral("O") : QStringLiteral("N");
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
         value = text->toPlainText();
     }
-    m_loading = true;
-    Status s = m_dataset.setValue(f.column, value);
-    m_loading = false;
+    m_committing = column;
+    Status s = m_dataset.setValue(it->second.dataColumn, value);
+    m_committing.clear();
     if (!s) {
         showError(this, s.error());
         return false;
     }
-    load(column);  // shows the value as stored (formatted, right-filled)
+    // Shows the value as stored (formatted, right-filled) in every box of the column.
+    for (const auto& [name, binding] : m_bindings)
+        if (binding.dataColumn == it->second.dataColumn)
+            load(name);
     return true;
 }
 
@@ -317,6 +356,10 @@ bool EditWindow::commitFocusedField()
 
 void EditWindow::focusFirstField()
 {
+    if (QWidget* first = field(m_firstFocus); first && first->focusPolicy() != Qt::NoFocus) {
+        first->setFocus();
+        return;
+    }
     for (QWidget* w : m_order)
         if (w->focusPolicy() & Qt::TabFocus) {
             w->setFocus();
@@ -345,11 +388,26 @@ bool EditWindow::eventFilter(QObject* watched, QEvent* event)
     const Binding* b = bindingOf(watched);
     if (!b)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick && !b->field->picker.isEmpty() && m_rules
+        && !b->readOnly) {
+        // A double click on a field with a picker opens it, as its button does.
+        const QString column = b->field->column;
+        commitFocusedField();
+        m_rules->pick(*this, column);
+        return true;
+    }
     if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(b->widget)) {
         auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason)
             if (commit(key(b->field->column)))
                 fieldLeft(b->field->column);
+    } else if (event->type() == QEvent::MouseButtonDblClick && !b->field->picker.isEmpty()) {
+        // A double click on a field with a pick-list opens it, as its button does.
+        const QString column = b->field->column;
+        commitFocusedField();
+        if (m_rules)
+            m_rules->pick(*this, column);
+        return true;
     } else if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool lineEdit = qobject_cast<QLineEdit*>(b->widget) != nullptr;

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace vk::ui {
@@ -39,8 +40,15 @@ public:
     bool isFieldReadOnly(const QString& column) const;
     // Area above the fields for a register's own texts (company identity, frames).
     QVBoxLayout* headerArea() const { return m_header; }
+    // Area below the fields, above the buttons, for a window's own grids of detail rows.
+    QVBoxLayout* detailArea() const { return m_detail; }
+    // The row holding a field that has a picker and its button, where a window adds its own
+    // widgets (a looked-up label); nullptr for other fields.
+    QHBoxLayout* fieldRow(const QString& column) const;
 
     void setCloseOnF10(bool close) { m_closeOnF10 = close; }
+    // The field focused when the window opens; default: the first one in tab order.
+    void setFirstFocus(const QString& column) { m_firstFocus = column; }
     bool isAccepted() const { return m_accepted; }
     void setAccepted(bool accepted) { m_accepted = accepted; }
     void focusFirstField();
@@ -54,7 +62,9 @@ protected:
 private:
     struct Binding {
         const data::FormField* field = nullptr;
+        QString dataColumn;  // the dataset column (the field name without "#n")
         QWidget* widget = nullptr;
+        QHBoxLayout* row = nullptr;  // picker fields only
         bool readOnly = false;
     };
 
@@ -70,12 +80,14 @@ private:
     data::Dataset& m_dataset;
     data::TableDescriptor m_descriptor;
     RegisterRules* m_rules;
-    std::map<QString, Binding> m_bindings;  // by upper-case column
+    std::map<QString, Binding> m_bindings;  // by upper-case field name
     std::vector<QWidget*> m_order;          // tab order
     QVBoxLayout* m_header = nullptr;
+    QString m_firstFocus;
+    QVBoxLayout* m_detail = nullptr;
     bool m_accepted = false;
     bool m_closeOnF10 = false;
-    bool m_loading = false;
+    QString m_committing;  // field being written from its box
 };
 
 } // namespace vk::ui

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <algorithm>
+
 namespace vk::ui {
 
 namespace {
@@ -18,25 +20,47 @@ RegisterModel::RegisterModel(data::Dataset& dataset, std::vector<data::GridColum
     : QAbstractTableModel(parent), m_dataset(dataset), m_columns(std::move(columns))
 {
     mapColumns();
+    m_state = m_dataset.state();
+    m_rows = m_dataset.rowCount();
+    // The view learns of rows only through these signals: rowCount() answers with the rows
+    // announced so far, so the view never meets a row before it is told of it (opening
+    // fetches its first rows before it says it reopened).
     connect(&m_dataset, &data::Dataset::reopened, this, [this] {
         beginResetModel();
+        m_insertRow = -1;
+        m_swallowInserted = false;
         mapColumns();
+        m_rows = m_dataset.rowCount();
         endResetModel();
     });
-    connect(&m_dataset, &data::Dataset::rowsAppended, this, [this](int first, int last) {
-        beginInsertRows({}, first, last);
+    connect(&m_dataset, &data::Dataset::rowsAppended, this, [this](int, int) {
+        const int count = m_dataset.rowCount();
+        if (count <= m_rows)
+            return;
+        beginInsertRows({}, toModelRow(m_rows), toModelRow(count - 1));
+        m_rows = count;
         endInsertRows();
     });
     connect(&m_dataset, &data::Dataset::rowInserted, this, [this](int row) {
-        beginInsertRows({}, row, row);
+        if (m_swallowInserted) {
+            m_swallowInserted = false;  // counted when the typed row became the stored one
+            return;
+        }
+        beginInsertRows({}, toModelRow(row), toModelRow(row));
+        ++m_rows;
         endInsertRows();
     });
     connect(&m_dataset, &data::Dataset::rowRemoved, this, [this](int row) {
-        beginRemoveRows({}, row, row);
+        beginRemoveRows({}, toModelRow(row), toModelRow(row));
+        --m_rows;
         endRemoveRows();
     });
-    connect(&m_dataset, &data::Dataset::rowChanged, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    connect(&m_dataset, &data::Dataset::rowChanged, this,
+            [this](int row) { rowChangedAt(toModelRow(row)); });
+    connect(&m_dataset, &data::Dataset::stateChanged, this, &RegisterModel::stateChanged);
+    connect(&m_dataset, &data::Dataset::valueChanged, this, [this] {
+        if (m_inline)
+            rowChangedAt(editingRow());
     });
 }
 
@@ -45,6 +69,89 @@ void RegisterModel::mapColumns()
     m_datasetColumn.clear();
     for (const data::GridColumn& c : m_columns)
         m_datasetColumn.push_back(m_dataset.columnIndex(c.column));
+}
+
+void RegisterModel::rowChangedAt(int modelRow)
+{
+    if (modelRow >= 0 && modelRow < rowCount())
+        emit dataChanged(index(modelRow, 0), index(modelRow, columnCount() - 1));
+}
+
+void RegisterModel::stateChanged(data::Dataset::State state)
+{
+    using State = data::Dataset::State;
+    const State before = m_state;
+    m_state = state;
+    if (state == State::Inactive) {
+        if (m_rows > 0 || m_insertRow >= 0) {
+            beginResetModel();  // closed: its rows are gone
+            m_rows = 0;
+            m_insertRow = -1;
+            m_swallowInserted = false;
+            endResetModel();
+        }
+        return;
+    }
+    if (!m_inline)
+        return;
+    if (state == State::Insert) {
+        // Where the dataset will place the row once it is saved.
+        const int at = m_dataset.current() < 0 ? 0 : m_dataset.current() + 1;
+        beginInsertRows({}, at, at);
+        m_insertRow = at;
+        m_countAtInsert = m_dataset.rowCount();
+        endInsertRows();
+        return;
+    }
+    if (before == State::Insert && m_insertRow >= 0) {
+        const int at = m_insertRow;
+        if (m_dataset.rowCount() > m_countAtInsert) {
+            // Saved: the stored row now sits where the new one was shown.
+            m_insertRow = -1;
+            ++m_rows;
+            m_swallowInserted = true;
+            rowChangedAt(at);
+        } else {
+            beginRemoveRows({}, at, at);
+            m_insertRow = -1;
+            endRemoveRows();
+        }
+        return;
+    }
+    if (before == State::Edit || state == State::Edit)
+        rowChangedAt(toModelRow(m_dataset.current()));
+}
+
+int RegisterModel::editingRow() const
+{
+    if (!m_inline)
+        return -1;
+    if (m_insertRow >= 0)
+        return m_insertRow;
+    return m_dataset.state() == data::Dataset::State::Edit ? m_dataset.current() : -1;
+}
+
+int RegisterModel::toModelRow(int datasetRow) const
+{
+    return m_insertRow >= 0 && datasetRow >= m_insertRow ? datasetRow + 1 : datasetRow;
+}
+
+int RegisterModel::toDatasetRow(int modelRow) const
+{
+    if (m_insertRow < 0 || modelRow < m_insertRow)
+        return modelRow;
+    return modelRow == m_insertRow ? -1 : modelRow - 1;
+}
+
+int RegisterModel::textLength(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return 0;
+    const int source = m_datasetColumn[size_t(column)];
+    if (source < 0 || size_t(source) >= m_dataset.columns().size())
+        return 0;
+    const db::ColumnInfo& info = m_dataset.columns()[size_t(source)];
+    return info.isText() ? info.charLength() : 0;
 }
 
 void RegisterModel::setSortedColumn(int column)
@@ -57,7 +164,9 @@ void RegisterModel::setSortedColumn(int column)
 
 int RegisterModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_dataset.rowCount();
+    if (parent.isValid())
+        return 0;
+    return std::min(m_rows, m_dataset.rowCount()) + (m_insertRow >= 0 ? 1 : 0);
 }
 
 int RegisterModel::columnCount(const QModelIndex& parent) const
@@ -67,17 +176,23 @@ int RegisterModel::columnCount(const QModelIndex& parent) const
 
 QVariant RegisterModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_dataset.rowCount())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     const data::GridColumn& column = m_columns[size_t(index.column())];
     const int source = m_datasetColumn[size_t(index.column())];
+    auto value = [&]() -> QVariant {
+        if (source < 0)
+            return {};
+        if (index.row() == editingRow())
+            return m_dataset.value(column.column);  // what is being typed
+        const int row = toDatasetRow(index.row());
+        return row < 0 ? QVariant() : m_dataset.rowAt(row)[size_t(source)];
+    };
     switch (role) {
     case Qt::DisplayRole:
-        return source < 0 ? QVariant()
-                          : displayText(m_dataset.rowAt(index.row())[size_t(source)],
-                                        column.kind);
+        return displayText(value(), column.kind);
     case Qt::EditRole:
-        return source < 0 ? QVariant() : m_dataset.rowAt(index.row())[size_t(source)];
+        return value();
     case Qt::TextAlignmentRole:
         return isNumericKind(column.kind) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                           : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -114,13 +229,44 @@ QVariant RegisterModel::headerData(int section, Qt::Orientation orientation, int
 
 bool RegisterModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_dataset.canFetchMore();
+    // Rows fetched during an insertion would land below the row being typed.
+    return !parent.isValid() && m_insertRow < 0 && m_dataset.canFetchMore();
 }
 
 void RegisterModel::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid())
+    if (!parent.isValid() && m_insertRow < 0)
         (void)m_dataset.fetchMore(256);
+}
+
+Qt::ItemFlags RegisterModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (m_inline && m_cellsEditable && index.isValid()
+        && m_datasetColumn[size_t(index.column())] >= 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RegisterModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !m_inline || index.row() != editingRow())
+        return false;
+    const data::GridColumn& column = m_columns[size_t(index.column())];
+    const QString text = value.toString();
+    std::optional<QVariant> typed = parseTyped(text, column.kind);
+    if (!typed) {
+        emit editRefused(column.kind == data::FieldKind::Date
+                             ? QStringLiteral("« %1 » n'est pas une date valide (JJ/MM/AAAA).")
+                                   .arg(text)
+                             : QStringLiteral("« %1 » n'est pas un nombre valide.").arg(text));
+        return false;
+    }
+    if (Status s = m_dataset.setValue(column.column, *typed); !s) {
+        emit editRefused(s.error().message);
+        return false;
+    }
+    return true;
 }
 
 } // namespace vk::ui
