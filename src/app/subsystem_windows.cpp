@@ -2,6 +2,7 @@
 
 #include "annex_printing.h"
 #include "annex_register.h"
+#include "import_windows.h"
 #include "monthly_windows.h"
 #include "reference_windows.h"
 #include "report_commands.h"
@@ -14,6 +15,7 @@ void registerSubsystemWindows()
     vk::reference::registerReferenceWindows();
     annexes::ui::registerAnnexWindows();
     monthly::registerMonthlyWindows();
+    imports::registerImportWindows();
     wirePrinting();
 }
 

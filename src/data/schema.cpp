@@ -17,6 +17,7 @@ const QStringList kScripts = {
     QStringLiteral(":/sql/03_journals.sql"),
     QStringLiteral(":/sql/04_monthly.sql"),
     QStringLiteral(":/sql/05_procedures.sql"),
+    QStringLiteral(":/sql/06_imports.sql"),
 };
 
 struct Catalogue {
@@ -96,6 +97,23 @@ Status insertIfMissing(const db::Database& db, const QString& table, const QVari
                       values);
 }
 
+// Creates a table from its script unless the database has it already (new databases get
+// it from the scripts).
+Status runScriptIfTableMissing(const db::Database& db, const QString& table,
+                               const QString& script)
+{
+    auto found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS "
+                                          "WHERE RDB$RELATION_NAME = :t"),
+                           {{QStringLiteral("t"), table}});
+    if (!found)
+        return found.error();
+    if (found->toInt() > 0)
+        return {};
+    for (const QString& statement : db::splitScript(resourceText(script)))
+        VK_TRY(db.executeRaw(statement));
+    return {};
+}
+
 // Each step brings a database of version - 1 to version.
 const std::vector<UpgradeStep>& upgradeSteps()
 {
@@ -141,6 +159,12 @@ const std::vector<UpgradeStep>& upgradeSteps()
              return insertIfMissing(db, QStringLiteral("TYPERETENUEANNEXEVII"),
                                     {{QStringLiteral("NUMEROTYPE"), 29},
                                      {QStringLiteral("DESIGNATION"), delivery}});
+         }},
+        // Import templates, shared by the workstations.
+        {7,
+         [](const db::Database& db) {
+             return runScriptIfTableMissing(db, QStringLiteral("MODELEIMPORT"),
+                                            QStringLiteral(":/sql/06_imports.sql"));
          }},
     };
     return steps;
