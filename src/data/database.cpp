@@ -218,6 +218,7 @@ Result<Statement> Database::prepare(const QString& sql, bool namedParameters) co
                                                      IStatement::PREPARE_PREFETCH_METADATA);
         prepared->inMeta = prepared->stmt->getInputMetadata(&status);
         prepared->outMeta = prepared->stmt->getOutputMetadata(&status);
+        prepared->outLayout.read(prepared->outMeta, status);
         Statement st;
         st.m_h->prepared = prepared;
         st.m_h->sql = sql;

@@ -58,12 +58,26 @@ struct Connection {
     void endTransaction(FbStatus& status, bool commitIt);
 };
 
+// Where each field of a message lies in its buffer, read once from its metadata.
+struct MessageLayout {
+    unsigned length = 0;
+    std::vector<unsigned> offsets;
+    std::vector<unsigned> nullOffsets;
+    void read(Firebird::IMessageMetadata* meta, FbStatus& status);
+};
+
 // Owns an IStatement; shared with the cursors opened from it.
 struct Prepared {
     std::shared_ptr<Connection> conn;
     Firebird::IStatement* stmt = nullptr;
     Firebird::IMessageMetadata* inMeta = nullptr;
     Firebird::IMessageMetadata* outMeta = nullptr;
+    MessageLayout outLayout;
+    // The input metadata built for the last kinds of values bound: a statement run many
+    // times with values of the same kinds reuses it instead of building it again.
+    std::vector<unsigned> boundKinds;
+    Firebird::IMessageMetadata* boundMeta = nullptr;
+    MessageLayout boundLayout;
     ~Prepared();
 };
 
@@ -87,11 +101,11 @@ struct CursorHandle {
 
 // Conversion between QVariant values and engine message buffers.
 std::vector<ColumnInfo> describeColumns(Firebird::IMessageMetadata* meta, FbStatus& status);
-Row decodeRow(Connection& conn, Firebird::IMessageMetadata* meta, const unsigned char* buffer,
+Row decodeRow(Connection& conn, const MessageLayout& layout, const unsigned char* buffer,
               const std::vector<ColumnInfo>& columns, FbStatus& status);
-// Builds input metadata fitting the bound values and fills the buffer.
-Firebird::IMessageMetadata* encodeParams(Connection& conn, Firebird::IMessageMetadata* inMeta,
-                                         const std::vector<QVariant>& values,
+// Input metadata fitting the bound values (a reference the caller releases), with the
+// buffer filled.
+Firebird::IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& values,
                                          std::vector<unsigned char>& buffer, FbStatus& status);
 
 } // namespace vk::db

@@ -156,36 +156,66 @@ std::vector<ColumnInfo> describeColumns(IMessageMetadata* meta, FbStatus& status
     return cols;
 }
 
-Row decodeRow(Connection& conn, IMessageMetadata* meta, const unsigned char* buffer,
+void MessageLayout::read(IMessageMetadata* meta, FbStatus& status)
+{
+    offsets.clear();
+    nullOffsets.clear();
+    length = 0;
+    if (!meta)
+        return;
+    const unsigned n = meta->getCount(&status);
+    offsets.reserve(n);
+    nullOffsets.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        offsets.push_back(meta->getOffset(&status, i));
+        nullOffsets.push_back(meta->getNullOffset(&status, i));
+    }
+    length = meta->getMessageLength(&status);
+}
+
+Row decodeRow(Connection& conn, const MessageLayout& layout, const unsigned char* buffer,
               const std::vector<ColumnInfo>& columns, FbStatus& status)
 {
     Row row(columns.size());
     for (unsigned i = 0; i < columns.size(); ++i) {
         const ColumnInfo& c = columns[i];
-        if (readAs<short>(buffer + meta->getNullOffset(&status, i)) != 0)
+        if (readAs<short>(buffer + layout.nullOffsets[i]) != 0)
             continue;
-        const unsigned char* p = buffer + meta->getOffset(&status, i);
+        const unsigned char* p = buffer + layout.offsets[i];
         QVariant& v = row[i];
         switch (c.sqlType) {
         case SQL_TEXT: {
-            QString s = textOf(reinterpret_cast<const char*>(p), c.byteLength, c.charSet);
-            // Multi-byte charsets pad to the byte length: keep the declared char count.
-            int n = c.charLength();
-            if (s.size() > n && s.mid(n).trimmed().isEmpty())
-                s.truncate(n);
-            if ((c.charSet & 0xFF) == kCharsetOctets)
-                v = s.toLatin1();
-            else
-                v = s;
+            const char* text = reinterpret_cast<const char*>(p);
+            const unsigned bytes = c.byteLength;
+            if ((c.charSet & 0xFF) == kCharsetOctets) {
+                v = QByteArray(text, bytes);
+                break;
+            }
+            // Multi-byte charsets pad to the byte length: keep the declared char count
+            // (n). Only the padding spaces are decoded as a count, not as text.
+            const int n = c.charLength();
+            unsigned end = bytes;
+            while (end > 0 && text[end - 1] == ' ')
+                --end;
+            QString s = textOf(text, end, c.charSet);
+            if (s.size() <= n) {
+                const qsizetype pad = std::min<qsizetype>(n - s.size(), bytes - end);
+                if (pad > 0)
+                    s.append(QString(pad, u' '));
+            } else {
+                s = textOf(text, bytes, c.charSet);
+                if (s.size() > n && s.mid(n).trimmed().isEmpty())
+                    s.truncate(n);
+            }
+            v = std::move(s);
             break;
         }
         case SQL_VARYING: {
             unsigned short len = readAs<unsigned short>(p);
-            QString s = textOf(reinterpret_cast<const char*>(p + 2), len, c.charSet);
             if ((c.charSet & 0xFF) == kCharsetOctets)
-                v = s.toLatin1();
+                v = QByteArray(reinterpret_cast<const char*>(p + 2), len);
             else
-                v = s;
+                v = textOf(reinterpret_cast<const char*>(p + 2), len, c.charSet);
             break;
         }
         case SQL_SHORT: v = scaled(readAs<qint16>(p), c.scale); break;
@@ -209,77 +239,123 @@ Row decodeRow(Connection& conn, IMessageMetadata* meta, const unsigned char* buf
     return row;
 }
 
-IMessageMetadata* encodeParams(Connection& conn, IMessageMetadata* inMeta,
-                               const std::vector<QVariant>& values,
-                               std::vector<unsigned char>& buffer, FbStatus& status)
+namespace {
+
+// How a bound value is sent: its kind and, for texts, the length declared for it.
+enum BoundKind : unsigned { kKeep = 0, kInt64, kDouble, kTimestamp, kOctets, kUtf8 };
+
+BoundKind boundKind(const QVariant& v, unsigned target)
+{
+    if (v.isNull() || !v.isValid() || target == SQL_BLOB)
+        return kKeep;  // the engine's own type: only the null flag is set (or a blob id)
+    if (isIntegral(v))
+        return kInt64;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return kDouble;
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return kTimestamp;
+    return v.typeId() == QMetaType::QByteArray ? kOctets : kUtf8;
+}
+
+IMessageMetadata* buildInputMetadata(IMessageMetadata* inMeta, const std::vector<unsigned>& kinds,
+                                     FbStatus& status)
 {
     IMetadataBuilder* builder = inMeta->getBuilder(&status);
-    std::vector<QByteArray> texts(values.size());
-    for (unsigned i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
-        if (v.isNull() || !v.isValid())
-            continue;  // keep the engine's own type, only the null flag is set
-        unsigned target = inMeta->getType(&status, i);
-        if (target == SQL_BLOB)
-            continue;  // sent as a blob id written below
-        if (isIntegral(v)) {
+    for (unsigned i = 0; 2 * i < kinds.size(); ++i) {
+        const unsigned length = kinds[2 * i + 1];
+        switch (kinds[2 * i]) {
+        case kInt64:
             builder->setType(&status, i, SQL_INT64);
             builder->setLength(&status, i, sizeof(qint64));
             builder->setScale(&status, i, 0);
-        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            break;
+        case kDouble:
             builder->setType(&status, i, SQL_DOUBLE);
             builder->setLength(&status, i, sizeof(double));
             builder->setScale(&status, i, 0);
-        } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+            break;
+        case kTimestamp:
             // A timestamp converts to DATE in dialect 3 and is DATE in dialect 1.
             builder->setType(&status, i, SQL_TIMESTAMP);
             builder->setLength(&status, i, sizeof(ISC_TIMESTAMP));
             builder->setScale(&status, i, 0);
-        } else if (v.typeId() == QMetaType::QByteArray) {
-            texts[i] = v.toByteArray();
+            break;
+        case kOctets:
+        case kUtf8:
             builder->setType(&status, i, SQL_VARYING);
-            builder->setLength(&status, i, unsigned(std::max<qsizetype>(1, texts[i].size())));
-            builder->setCharSet(&status, i, kCharsetOctets);
+            builder->setLength(&status, i, length);
+            builder->setCharSet(&status, i, kinds[2 * i] == kOctets ? kCharsetOctets
+                                                                    : kCharsetUtf8);
             builder->setScale(&status, i, 0);
-        } else {
-            texts[i] = v.toString().toUtf8();
-            builder->setType(&status, i, SQL_VARYING);
-            builder->setLength(&status, i, unsigned(std::max<qsizetype>(1, texts[i].size())));
-            builder->setCharSet(&status, i, kCharsetUtf8);
-            builder->setScale(&status, i, 0);
+            break;
+        default:
+            break;
         }
     }
     IMessageMetadata* meta = builder->getMetadata(&status);
     builder->release();
+    return meta;
+}
 
-    buffer.assign(meta->getMessageLength(&status), 0);
+} // namespace
+
+IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& values,
+                               std::vector<unsigned char>& buffer, FbStatus& status)
+{
+    IMessageMetadata* inMeta = prepared.inMeta;
+    // Texts are sent with the length the engine declared for their parameter when they fit
+    // in it, so that the same statement run with other texts keeps the same metadata.
+    std::vector<QByteArray> texts(values.size());
+    std::vector<unsigned> kinds(2 * values.size(), 0);
+    for (unsigned i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const BoundKind kind = boundKind(v, inMeta->getType(&status, i));
+        kinds[2 * i] = kind;
+        if (kind == kOctets || kind == kUtf8) {
+            texts[i] = kind == kOctets ? v.toByteArray() : v.toString().toUtf8();
+            const unsigned length = unsigned(std::max<qsizetype>(1, texts[i].size()));
+            kinds[2 * i + 1] = std::max(length, inMeta->getLength(&status, i));
+        }
+    }
+    if (!prepared.boundMeta || kinds != prepared.boundKinds) {
+        IMessageMetadata* meta = buildInputMetadata(inMeta, kinds, status);
+        if (prepared.boundMeta)
+            prepared.boundMeta->release();
+        prepared.boundMeta = meta;
+        prepared.boundKinds = std::move(kinds);
+        prepared.boundLayout.read(meta, status);
+    }
+    const MessageLayout& layout = prepared.boundLayout;
+    buffer.assign(layout.length, 0);
     unsigned char* base = buffer.data();
     for (unsigned i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
-        unsigned char* p = base + meta->getOffset(&status, i);
-        short* nullFlag = reinterpret_cast<short*>(base + meta->getNullOffset(&status, i));
+        unsigned char* p = base + layout.offsets[i];
+        short* nullFlag = reinterpret_cast<short*>(base + layout.nullOffsets[i]);
         if (v.isNull() || !v.isValid()) {
             *nullFlag = -1;
             continue;
         }
         *nullFlag = 0;
-        switch (meta->getType(&status, i)) {
-        case SQL_BLOB: {
+        switch (prepared.boundKinds[2 * i]) {
+        case kKeep: {
+            // A blob: written first, its id sent.
             QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
                                                                    : v.toString().toUtf8();
-            writeAs(p, writeBlob(conn, bytes, status));
+            writeAs(p, writeBlob(*prepared.conn, bytes, status));
             break;
         }
-        case SQL_INT64: writeAs<qint64>(p, v.toLongLong()); break;
-        case SQL_DOUBLE: writeAs<double>(p, v.toDouble()); break;
-        case SQL_TIMESTAMP: {
+        case kInt64: writeAs<qint64>(p, v.toLongLong()); break;
+        case kDouble: writeAs<double>(p, v.toDouble()); break;
+        case kTimestamp: {
             QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
                                                           : v.toDateTime();
             ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
             writeAs(p, ts);
             break;
         }
-        case SQL_VARYING: {
+        case kOctets:
+        case kUtf8: {
             const QByteArray& t = texts[i];
             writeAs<unsigned short>(p, static_cast<unsigned short>(t.size()));
             std::memcpy(p + 2, t.constData(), size_t(t.size()));
@@ -288,7 +364,8 @@ IMessageMetadata* encodeParams(Connection& conn, IMessageMetadata* inMeta,
         default: break;
         }
     }
-    return meta;
+    prepared.boundMeta->addRef();
+    return prepared.boundMeta;
 }
 
 } // namespace vk::db

@@ -10,6 +10,8 @@ Prepared::~Prepared()
 {
     try {
         FbStatus status;
+        if (boundMeta)
+            boundMeta->release();
         if (inMeta)
             inMeta->release();
         if (outMeta)
@@ -75,7 +77,7 @@ Result<std::optional<Row>> Cursor::fetch()
             m_h->atEnd = true;
             return std::optional<Row>();
         }
-        return std::optional<Row>(decodeRow(*m_h->prepared->conn, m_h->prepared->outMeta,
+        return std::optional<Row>(decodeRow(*m_h->prepared->conn, m_h->prepared->outLayout,
                                             m_h->buffer.data(), m_h->columns, status));
     });
 }
@@ -132,8 +134,8 @@ Result<Row> Statement::execute()
         Prepared& p = *m_h->prepared;
         Connection& conn = *p.conn;
         std::vector<unsigned char> in;
-        IMessageMetadata* inMeta = encodeParams(conn, p.inMeta, m_h->values, in, status);
-        std::vector<unsigned char> out(p.outMeta ? p.outMeta->getMessageLength(&status) : 0);
+        IMessageMetadata* inMeta = encodeParams(p, m_h->values, in, status);
+        std::vector<unsigned char> out(p.outLayout.length);
         try {
             p.stmt->execute(&status, conn.tra(status), inMeta, in.data(), p.outMeta,
                             out.empty() ? nullptr : out.data());
@@ -144,7 +146,7 @@ Result<Row> Statement::execute()
         inMeta->release();
         if (out.empty())
             return Row();
-        return decodeRow(conn, p.outMeta, out.data(), m_h->columns, status);
+        return decodeRow(conn, p.outLayout, out.data(), m_h->columns, status);
     });
 }
 
@@ -156,11 +158,11 @@ Result<Cursor> Statement::open()
         Prepared& p = *m_h->prepared;
         Connection& conn = *p.conn;
         std::vector<unsigned char> in;
-        IMessageMetadata* inMeta = encodeParams(conn, p.inMeta, m_h->values, in, status);
+        IMessageMetadata* inMeta = encodeParams(p, m_h->values, in, status);
         auto h = std::make_unique<CursorHandle>();
         h->prepared = m_h->prepared;
         h->columns = m_h->columns;
-        h->buffer.assign(p.outMeta->getMessageLength(&status), 0);
+        h->buffer.assign(p.outLayout.length, 0);
         try {
             h->rs = p.stmt->openCursor(&status, conn.tra(status), inMeta, in.data(), p.outMeta,
                                        0);
