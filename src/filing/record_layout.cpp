@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vk::filing {
@@ -50,19 +51,6 @@ std::optional<double> numberOf(const QVariant& value)
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
-// Digits of a rounded number with leading zeros; `shownValue` is the value as stored.
-Result<QString> digitsOf(qint64 n, int width, const QString& what, const QString& shownValue)
-{
-    if (n < 0)
-        return Error::of(QStringLiteral("%1 négatif (%2), le fichier n'admet que des valeurs "
-                                        "positives ou nulles").arg(what, shownValue));
-    QString text = QString::number(n).rightJustified(width, u'0');
-    if (text.size() > width)
-        return Error::of(QStringLiteral("%1 trop grand (%2), au plus %3 chiffres")
-                             .arg(what, shownValue).arg(width));
-    return text;
-}
-
 } // namespace
 
 RecordLayout& RecordLayout::add(const QString& name, int w, FieldKind kind, bool blankAllowed)
@@ -77,6 +65,11 @@ std::optional<qint64> roundHalfAway(double value)
     if (!std::isfinite(value) || std::fabs(value) > 9.0e17)
         return std::nullopt;
     // Fifteen significant digits is what the amount held as typed; beyond is binary noise.
+    // The cleaning moves a value by less than 1e-14 of its size: unless the value lies that
+    // close to a half, it cannot change the rounding, and the text round trip is skipped.
+    const double half = std::floor(value) + 0.5;
+    if (std::fabs(value - half) > std::max(std::fabs(value), 1.0) * 2e-14)
+        return static_cast<qint64>(std::round(value));
     const double cleaned = QString::number(value, 'g', 15).toDouble();
     return static_cast<qint64>(std::round(cleaned));
 }
@@ -95,6 +88,15 @@ RecordEncoder::RecordEncoder() : m_encoder(kCodePage) {}
 
 Status RecordEncoder::appendText(QByteArray& out, const QString& text)
 {
+    // Plain ASCII is the same in Windows-1252: most fields never need the converter.
+    if (isAscii(text)) {
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char* to = out.data() + at;
+        for (QChar c : text)
+            *to++ = char(c.unicode());
+        return {};
+    }
     if (!m_encoder.isValid())
         return Error::of(QStringLiteral("le jeu de caractères Windows-1252 des fichiers de "
                                         "déclaration n'est pas disponible sur ce poste"));
@@ -103,7 +105,8 @@ Status RecordEncoder::appendText(QByteArray& out, const QString& text)
         out += bytes;
         return {};
     }
-    m_encoder = QStringEncoder(kCodePage);  // the error state is sticky
+    // The error state is sticky; assigning a new encoder would lose the error reporting.
+    m_encoder.resetState();
     QString bad;
     for (qsizetype i = 0; i < text.size() && bad.isEmpty(); ++i) {
         const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
@@ -118,14 +121,15 @@ Status RecordEncoder::appendText(QByteArray& out, const QString& text)
                          .arg(bad, text.trimmed()));
 }
 
-Result<QString> RecordEncoder::fieldText(const LayoutField& field, const QVariant& value,
-                                         qint64* millimes)
+Status RecordEncoder::appendField(QByteArray& out, const LayoutField& field,
+                                  const QVariant& value, qint64* millimes)
 {
     switch (field.kind) {
     case FieldKind::Filler:
-        return QString(field.width, u' ');
+        out.append(field.width, ' ');
+        return {};
     case FieldKind::Fixed:
-        return field.name;
+        return appendText(out, field.name);
     case FieldKind::Code:
     case FieldKind::Text:
     case FieldKind::TrimmedText: {
@@ -146,15 +150,18 @@ Result<QString> RecordEncoder::fieldText(const LayoutField& field, const QVarian
             if (text.size() != field.width)
                 return Error::of(QStringLiteral("« %1 » doit compter exactement %2 caractères")
                                      .arg(text).arg(field.width));
-            return text;
+            return appendText(out, text);
         }
         // Trailing blanks beyond the width are only the stored padding.
-        if (text.size() > field.width && text.mid(field.width).trimmed().isEmpty())
-            text.truncate(field.width);
-        if (text.size() > field.width)
+        qsizetype length = text.size();
+        if (length > field.width && QStringView(text).mid(field.width).trimmed().isEmpty())
+            length = field.width;
+        if (length > field.width)
             return Error::of(QStringLiteral("le texte « %1 » dépasse %2 caractères")
                                  .arg(text.trimmed()).arg(field.width));
-        return text.leftJustified(field.width, u' ');
+        VK_TRY(appendText(out, length == text.size() ? text : text.left(length)));
+        out.append(field.width - length, ' ');
+        return {};
     }
     case FieldKind::Amount: {
         auto dinars = numberOf(value);
@@ -172,7 +179,8 @@ Result<QString> RecordEncoder::fieldText(const LayoutField& field, const QVarian
                                  .arg(formatAmount(*dinars)));
         if (millimes)
             *millimes = *m;
-        return millimesText(*m, field.width);
+        appendDigits(out, *m, field.width);
+        return {};
     }
     case FieldKind::Rate:
     case FieldKind::Number: {
@@ -183,9 +191,16 @@ Result<QString> RecordEncoder::fieldText(const LayoutField& field, const QVarian
         auto rounded = roundHalfAway(rate ? *n * 100.0 : *n);
         if (!rounded)
             return Error::of(QStringLiteral("« %1 » n'est pas un nombre").arg(shown(value)));
-        return digitsOf(*rounded, field.width,
-                        rate ? QStringLiteral("taux") : QStringLiteral("nombre"),
-                        shortestDouble(*n));
+        const QString what = rate ? QStringLiteral("taux") : QStringLiteral("nombre");
+        if (*rounded < 0)
+            return Error::of(QStringLiteral("%1 négatif (%2), le fichier n'admet que des valeurs "
+                                            "positives ou nulles")
+                                 .arg(what, shortestDouble(*n)));
+        if (appendDigits(out, *rounded, field.width) > field.width)
+            return Error::of(QStringLiteral("%1 trop grand (%2), au plus %3 chiffres")
+                                 .arg(what, shortestDouble(*n))
+                                 .arg(field.width));
+        return {};
     }
     case FieldKind::Date: {
         QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
@@ -194,22 +209,41 @@ Result<QString> RecordEncoder::fieldText(const LayoutField& field, const QVarian
             return Error::of(QStringLiteral("date manquante"));
         if (date.year() < 1000 || date.year() > 9999)
             return Error::of(QStringLiteral("date hors limites (%1)").arg(formatDate(date)));
-        return date.toString(QStringLiteral("ddMMyyyy"));
+        appendDigits(out, date.day(), 2);  // ddmmyyyy
+        appendDigits(out, date.month(), 2);
+        appendDigits(out, date.year(), 4);
+        return {};
     }
     case FieldKind::StoredDigits: {
         const QString text = value.isNull() ? QString() : value.toString();
         if (field.blankAllowed && text == QString(field.width, u' '))
-            return text;
+            return appendText(out, text);
         bool digits = text.size() == field.width;
         for (QChar c : text)
             digits = digits && c >= u'0' && c <= u'9';
         if (!digits)
             return Error::of(QStringLiteral("« %1 » n'est pas un montant de %2 chiffres")
                                  .arg(text).arg(field.width));
-        return text;
+        return appendText(out, text);
     }
     }
     return Error::of(QStringLiteral("type de zone inconnu"));
+}
+
+qsizetype RecordEncoder::appendDigits(QByteArray& out, qint64 n, int width)
+{
+    char digits[24];
+    qsizetype count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    const qsizetype written = count;
+    if (count < width)
+        out.append(width - count, '0');
+    while (count > 0)
+        out.append(digits[--count]);
+    return written;
 }
 
 Result<QByteArray> RecordEncoder::build(const RecordLayout& layout, const FieldValues& values,
@@ -217,12 +251,12 @@ Result<QByteArray> RecordEncoder::build(const RecordLayout& layout, const FieldV
 {
     QByteArray out;
     out.reserve(layout.width + 2);
+    static const QVariant none;
     for (size_t i = 0; i < layout.fields.size(); ++i) {
         const LayoutField& field = layout.fields[i];
-        const QVariant value = i < values.size() ? values[i] : QVariant();
         qint64 millimes = 0;
-        auto text = fieldText(field, value, &millimes);
-        Status appended = text ? appendText(out, *text) : Status(text.error());
+        const Status appended =
+            appendField(out, field, i < values.size() ? values[i] : none, &millimes);
         if (!appended)
             return appended.error().withContext(
                 QStringLiteral("%1, colonne %2").arg(where, field.name));

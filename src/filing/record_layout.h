@@ -77,8 +77,11 @@ public:
                              const QString& where, FieldTotals* totals = nullptr);
 
 private:
-    Result<QString> fieldText(const LayoutField& field, const QVariant& value, qint64* millimes);
+    Status appendField(QByteArray& out, const LayoutField& field, const QVariant& value,
+                       qint64* millimes);
     Status appendText(QByteArray& out, const QString& text);
+    // n in decimal with leading zeros up to the width; returns its own digit count.
+    static qsizetype appendDigits(QByteArray& out, qint64 n, int width);
 
     QStringEncoder m_encoder;
 };
