@@ -22,7 +22,8 @@ Error failedAt(const AnnexRules& rules, const QString& number, const Error& e)
 } // namespace
 
 Result<VerificationSummary> runVerification(const db::Database& db, int annex,
-                                            const QString& company, const QString& exercise)
+                                            const QString& company, const QString& exercise,
+                                            const VerifiedRowVisitor& visit)
 {
     const AnnexRules* rules = annexRules(annex);
     if (!rules)
@@ -56,11 +57,20 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
             written.push_back(i);
             assignments << QStringLiteral("%1 = :v%2").arg(column).arg(written.size());
         }
+        // A visitor sees a changed row as the engine stored it (numeric scales, widths).
+        QStringList returned;
+        if (visit)
+            for (const db::ColumnInfo& c : cursor->columns())
+                returned << c.name;
         auto update = db.prepare(QStringLiteral("UPDATE %1 SET ").arg(rules->table())
                                  + assignments.join(QStringLiteral(", "))
                                  + QStringLiteral(" WHERE %1 = :company AND EXERCICE = :exercise "
                                                   "AND NUMEROORDRE = :number")
-                                       .arg(rules->companyColumn()));
+                                       .arg(rules->companyColumn())
+                                 + (returned.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" RETURNING ")
+                                              + returned.join(QStringLiteral(", "))));
         if (!update)
             return update.error();
         const int keyParameter = int(written.size());
@@ -82,16 +92,22 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
             bool changed = false;
             for (size_t w = 0; w < written.size() && !changed; ++w)
                 changed = !sameValue(before[w], row[size_t(written[w])]);
-            if (!changed)
+            if (!changed) {
+                if (visit)
+                    visit(cursor->columns(), row);
                 continue;
+            }
             for (size_t w = 0; w < written.size(); ++w)
                 update->bindAt(int(w), row[size_t(written[w])]);
             update->bindAt(keyParameter, company);
             update->bindAt(keyParameter + 1, exercise);
             update->bindAt(keyParameter + 2, row[size_t(numberIndex)]);
-            if (auto done = update->execute(); !done)
+            auto done = update->execute();
+            if (!done)
                 return failedAt(*rules, rowLabel(row, numberIndex), done.error());
             ++summary.changedRows;
+            if (visit)
+                visit(cursor->columns(), done->size() == row.size() ? *done : row);
         }
         return {};
     });

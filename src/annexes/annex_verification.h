@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 namespace vk::annexes {
 
 // What one verification did.
@@ -14,12 +17,19 @@ struct VerificationSummary {
     int changedRows = 0;  // rows whose normalisation changed something (written back)
 };
 
+// Shown every row once verified, exactly as stored (a changed row as the engine wrote it),
+// in NUMEROORDRE order, with the columns of the annex table: the file generation builds its
+// files and checks in the same pass instead of reading the rows again.
+using VerifiedRowVisitor =
+    std::function<void(const std::vector<db::ColumnInfo>& columns, const db::Row& row)>;
+
 // Normalises and recomputes every row of one annex (1 to 7) of a company and exercise,
 // all or nothing: on failure the message names the annex and the row, and nothing of
 // that annex's run is kept. Every row of the company and exercise is verified, whatever
 // a register shows. The rules are those of annexRules(annex)->verifyRow().
 Result<VerificationSummary> runVerification(const db::Database& db, int annex,
-                                            const QString& company, const QString& exercise);
+                                            const QString& company, const QString& exercise,
+                                            const VerifiedRowVisitor& visit = {});
 
 Status verifyAnnex(const db::Database& db, int annex, const QString& company,
                    const QString& exercise);

@@ -94,78 +94,127 @@ Result<OutputFile> buildDeclarationFile(const FilingFormat& format,
     return file;
 }
 
-Result<OutputFile> buildAnnexFile(const db::Database& db, const FilingFormat& format, int annex,
-                                  const DeclaringCompany& company, int declarationType)
+AnnexFileBuilder::AnnexFileBuilder(const FilingFormat& format, int annex,
+                                   const DeclaringCompany& company, int declarationType)
+    : m_format(format), m_layout(format.annex(annex)), m_annex(annex), m_company(company),
+      m_declarationType(declarationType)
 {
-    const AnnexFileLayout& layout = format.annex(annex);
-    const QString name = annexName(annex);
-    auto rows = db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = :c AND EXERCICE = :e "
-                                        "ORDER BY NUMEROORDRE")
-                             .arg(annexTable(annex), annexCompanyColumn(annex)),
-                         {{QStringLiteral("c"), company.code},
-                          {QStringLiteral("e"), company.exercise}});
-    if (!rows)
-        return rows.error();
+}
 
+void AnnexFileBuilder::start(const std::vector<db::ColumnInfo>& columns)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_failure = mapColumns(columns);
+}
+
+Status AnnexFileBuilder::mapColumns(const std::vector<db::ColumnInfo>& columns)
+{
+    auto indexOf = [&](const QString& name) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    };
     // Where each field of the L record takes its value: -1 supplied, else a column.
-    std::vector<int> columnOf;
-    for (const LayoutField& f : layout.line.fields) {
+    const QVariantHash supplied{
+        {value::kRecordCode, QStringLiteral("L%1").arg(m_annex)},
+        {value::kCompany, m_company.code},
+        {value::kExercise, m_company.exercise}};
+    for (const LayoutField& f : m_layout.line.fields) {
         int index = -1;
         if (f.kind != FieldKind::Fixed && f.kind != FieldKind::Filler
             && !isSuppliedValue(f.name)) {
-            index = rows->indexOf(f.name);
+            index = indexOf(f.name);
             if (index < 0)
                 return Error::of(QStringLiteral("%1 : la colonne %2 manque à la table %3.")
-                                     .arg(name, f.name, annexTable(annex)));
+                                     .arg(annexName(m_annex), f.name, annexTable(m_annex)));
         }
-        columnOf.push_back(index);
+        m_columnOf.push_back(index);
+        m_supplied.push_back(index < 0 ? supplied.value(f.name) : QVariant());
     }
-    const QVariantHash supplied{
-        {value::kRecordCode, QStringLiteral("L%1").arg(annex)},
-        {value::kCompany, company.code},
-        {value::kExercise, company.exercise}};
-    const int orderColumn = rows->indexOf(QStringLiteral("NUMEROORDRE"));
+    m_orderColumn = indexOf(QStringLiteral("NUMEROORDRE"));
+    m_values.resize(m_layout.line.fields.size());
+    return {};
+}
 
+void AnnexFileBuilder::add(const std::vector<db::ColumnInfo>& columns, const db::Row& row)
+{
+    start(columns);
+    if (!m_failure)
+        return;
+    for (size_t i = 0; i < m_columnOf.size(); ++i)
+        m_values[i] = m_columnOf[i] >= 0 ? row[size_t(m_columnOf[i])] : m_supplied[i];
+    auto record = m_encoder.build(m_layout.line, m_values, QString(), &m_totals);
+    if (!record) {
+        // The place is named only for the row at fault.
+        const QString where = QStringLiteral("%1, N° d'ordre %2")
+                                  .arg(annexName(m_annex),
+                                       m_orderColumn < 0 ? QStringLiteral("?")
+                                                         : row[size_t(m_orderColumn)].toString());
+        m_failure = m_encoder.build(m_layout.line, m_values, where).error();
+        return;
+    }
+    if (m_lines.isEmpty())
+        m_lines.reserve(qsizetype(m_layout.line.width + 2) * 1024);
+    m_lines += *record;
+    ++m_count;
+}
+
+Result<OutputFile> AnnexFileBuilder::finish()
+{
+    if (!m_failure)
+        return m_failure.error();
+    const QString name = annexName(m_annex);
     RecordEncoder encoder;
-    FieldTotals totals;
-    QByteArray lines;
-    lines.reserve(qsizetype(rows->rows.size()) * (layout.line.width + 2));
-    FieldValues values(layout.line.fields.size());
-    for (const db::Row& row : rows->rows) {
-        for (size_t i = 0; i < columnOf.size(); ++i)
-            values[i] = columnOf[i] >= 0 ? row[size_t(columnOf[i])]
-                                         : supplied.value(layout.line.fields[i].name);
-        const QString where =
-            QStringLiteral("%1, N° d'ordre %2").arg(name, row[size_t(orderColumn)].toString());
-        auto record = encoder.build(layout.line, values, where, &totals);
-        if (!record)
-            return record.error();
-        lines += *record;
-    }
-
-    QVariantHash head = company.identity;
-    head.insert(value::kRecordCode, QStringLiteral("E%1").arg(annex));
-    head.insert(value::kCompany, company.code);
-    head.insert(value::kExercise, company.exercise);
-    head.insert(value::kAnnexCode, QStringLiteral("An%1").arg(annex));
-    head.insert(value::kDeclarationType, QString::number(declarationType));
-    head.insert(value::kLineCount, qlonglong(rows->rows.size()));
-    auto first = encoder.build(format.annexHeader, head,
+    QVariantHash head = m_company.identity;
+    head.insert(value::kRecordCode, QStringLiteral("E%1").arg(m_annex));
+    head.insert(value::kCompany, m_company.code);
+    head.insert(value::kExercise, m_company.exercise);
+    head.insert(value::kAnnexCode, QStringLiteral("An%1").arg(m_annex));
+    head.insert(value::kDeclarationType, QString::number(m_declarationType));
+    head.insert(value::kLineCount, m_count);
+    auto first = encoder.build(m_format.annexHeader, head,
                                QStringLiteral("%1, enregistrement E (société)").arg(name));
     if (!first)
         return first.error();
 
-    QVariantHash tail{{value::kRecordCode, QStringLiteral("T%1").arg(annex)},
-                      {value::kCompany, company.code},
-                      {value::kExercise, company.exercise}};
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+    QVariantHash tail{{value::kRecordCode, QStringLiteral("T%1").arg(m_annex)},
+                      {value::kCompany, m_company.code},
+                      {value::kExercise, m_company.exercise}};
+    for (auto it = m_totals.cbegin(); it != m_totals.cend(); ++it)
         tail.insert(it.key(), double(it.value()) / 1000.0);
-    auto last = encoder.build(layout.total, tail,
+    auto last = encoder.build(m_layout.total, tail,
                               QStringLiteral("%1, enregistrement T (totaux)").arg(name));
     if (!last)
         return last.error();
+    return OutputFile{annexFileName(m_annex, m_company.exercise), *first + m_lines + *last};
+}
 
-    return OutputFile{annexFileName(annex, company.exercise), *first + lines + *last};
+Result<OutputFile> buildAnnexFile(const db::Database& db, const FilingFormat& format, int annex,
+                                  const DeclaringCompany& company, int declarationType)
+{
+    auto select = db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = :c AND EXERCICE = :e "
+                                            "ORDER BY NUMEROORDRE")
+                                 .arg(annexTable(annex), annexCompanyColumn(annex)));
+    if (!select)
+        return select.error();
+    select->bind(QStringLiteral("c"), company.code).bind(QStringLiteral("e"), company.exercise);
+    auto cursor = select->open();
+    if (!cursor)
+        return cursor.error();
+    AnnexFileBuilder builder(format, annex, company, declarationType);
+    builder.start(cursor->columns());
+    for (;;) {
+        auto row = cursor->fetch();
+        if (!row)
+            return row.error();
+        if (!row->has_value())
+            break;
+        builder.add(cursor->columns(), **row);
+    }
+    return builder.finish();
 }
 
 } // namespace vk::filing

@@ -36,4 +36,36 @@ Result<OutputFile> buildDeclarationFile(const FilingFormat& format,
 Result<OutputFile> buildAnnexFile(const db::Database& db, const FilingFormat& format, int annex,
                                   const DeclaringCompany& company, int declarationType);
 
+// The same file built from rows the caller reads itself (the generation's verification
+// pass), given one at a time in NUMEROORDRE order with the columns of the annex table. The
+// first row that cannot be filed is kept and returned by finish(); later rows are ignored.
+class AnnexFileBuilder {
+public:
+    AnnexFileBuilder(const FilingFormat& format, int annex, const DeclaringCompany& company,
+                     int declarationType);
+    // The columns of the rows to come (done by the first add() otherwise).
+    void start(const std::vector<db::ColumnInfo>& columns);
+    void add(const std::vector<db::ColumnInfo>& columns, const db::Row& row);
+    Result<OutputFile> finish();
+
+private:
+    Status mapColumns(const std::vector<db::ColumnInfo>& columns);
+
+    const FilingFormat& m_format;
+    const AnnexFileLayout& m_layout;
+    int m_annex;
+    const DeclaringCompany& m_company;
+    int m_declarationType;
+    bool m_started = false;
+    Status m_failure;
+    std::vector<int> m_columnOf;  // per L field: the row's column, -1 for a supplied value
+    FieldValues m_supplied;       // per L field: the supplied value, if any
+    int m_orderColumn = -1;
+    RecordEncoder m_encoder;
+    FieldTotals m_totals;
+    FieldValues m_values;
+    QByteArray m_lines;
+    qint64 m_count = 0;
+};
+
 } // namespace vk::filing

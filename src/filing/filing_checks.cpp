@@ -165,41 +165,77 @@ QString allowedIdentifierKinds(int annex)
     }
 }
 
+FilingChecks::FilingChecks(const FilingFormat& format) : m_format(format) {}
+
+void FilingChecks::checkCompany(const DeclaringCompany& company)
+{
+    Checker checker(m_warnings);
+    for (const LayoutField& f : m_format.annexHeader.fields)
+        if (f.kind == FieldKind::Text)
+            checker.checkText(0, 0, f.name, company.identity.value(f.name).toString());
+}
+
+void FilingChecks::checkRow(int annex, const std::vector<db::ColumnInfo>& columns,
+                            const db::Row& row)
+{
+    if (annex != m_annex || &columns != m_columns) {
+        m_annex = annex;
+        m_columns = &columns;
+        auto indexOf = [&](const QString& name) {
+            for (size_t i = 0; i < columns.size(); ++i)
+                if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                    return int(i);
+            return -1;
+        };
+        m_order = indexOf(QStringLiteral("NUMEROORDRE"));
+        m_kind = indexOf(kKind);
+        m_identifier = indexOf(kIdentifier);
+        m_texts.clear();
+        for (const QString& column : textColumns(m_format.annex(annex).line))
+            m_texts.push_back({column, indexOf(column)});
+    }
+    auto at = [&](int i) { return i < 0 ? QString() : row[size_t(i)].toString(); };
+    Checker checker(m_warnings);
+    const int ordre = m_order < 0 ? 0 : row[size_t(m_order)].toInt();
+    checker.checkIdentifier(annex, ordre, at(m_kind), at(m_identifier));
+    for (const auto& [column, index] : m_texts)
+        checker.checkText(annex, ordre, column, at(index));
+}
+
 Result<std::vector<FilingWarning>> checkBeforeFiling(const db::Database& db,
                                                      const QString& company,
                                                      const QString& exercise)
 {
     const FilingFormat& format = filingFormatFor(exercise.toInt());
-    std::vector<FilingWarning> warnings;
-    Checker checker(warnings);
-
+    FilingChecks checks(format);
     auto declaring = readDeclaringCompany(db, company, exercise);
     if (!declaring)
         return declaring.error();
-    for (const LayoutField& f : format.annexHeader.fields)
-        if (f.kind == FieldKind::Text)
-            checker.checkText(0, 0, f.name, declaring->identity.value(f.name).toString());
+    checks.checkCompany(*declaring);
 
     for (int annex = 1; annex <= 7; ++annex) {
         const QStringList columns = textColumns(format.annex(annex).line);
-        auto rows = db.query(QStringLiteral("SELECT NUMEROORDRE, %1 FROM %2 WHERE %3 = :c AND "
-                                            "EXERCICE = :e ORDER BY NUMEROORDRE")
-                                 .arg(columns.join(QStringLiteral(", ")), annexTable(annex),
-                                      annexCompanyColumn(annex)),
-                             {{QStringLiteral("c"), company}, {QStringLiteral("e"), exercise}});
-        if (!rows)
-            return rows.error();
-        const int kind = rows->indexOf(kKind);
-        const int identifier = rows->indexOf(kIdentifier);
-        for (const db::Row& row : rows->rows) {
-            const int ordre = row[0].toInt();
-            checker.checkIdentifier(annex, ordre, row[size_t(kind)].toString(),
-                                    row[size_t(identifier)].toString());
-            for (int i = 0; i < columns.size(); ++i)
-                checker.checkText(annex, ordre, columns[i], row[size_t(i + 1)].toString());
+        auto select = db.prepare(QStringLiteral("SELECT NUMEROORDRE, %1, %2, %3 FROM %4 "
+                                                "WHERE %5 = :c AND EXERCICE = :e "
+                                                "ORDER BY NUMEROORDRE")
+                                     .arg(kKind, kIdentifier, columns.join(QStringLiteral(", ")),
+                                          annexTable(annex), annexCompanyColumn(annex)));
+        if (!select)
+            return select.error();
+        select->bind(QStringLiteral("c"), company).bind(QStringLiteral("e"), exercise);
+        auto cursor = select->open();
+        if (!cursor)
+            return cursor.error();
+        for (;;) {
+            auto row = cursor->fetch();
+            if (!row)
+                return row.error();
+            if (!row->has_value())
+                break;
+            checks.checkRow(annex, cursor->columns(), **row);
         }
     }
-    return warnings;
+    return checks.takeWarnings();
 }
 
 } // namespace vk::filing

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "result.h"
+#include "statement.h"
 
 #include <QString>
 
@@ -33,6 +34,27 @@ struct FilingWarning {
 Result<std::vector<FilingWarning>> checkBeforeFiling(const db::Database& db,
                                                      const QString& company,
                                                      const QString& exercise);
+
+struct DeclaringCompany;
+struct FilingFormat;
+
+// The same checks made on rows the caller reads itself (the generation's verification pass):
+// the company first, then each annex's rows in NUMEROORDRE order with their columns.
+class FilingChecks {
+public:
+    explicit FilingChecks(const FilingFormat& format);
+    void checkCompany(const DeclaringCompany& company);
+    void checkRow(int annex, const std::vector<db::ColumnInfo>& columns, const db::Row& row);
+    std::vector<FilingWarning> takeWarnings() { return std::move(m_warnings); }
+
+private:
+    const FilingFormat& m_format;
+    std::vector<FilingWarning> m_warnings;
+    int m_annex = 0;
+    const std::vector<db::ColumnInfo>* m_columns = nullptr;
+    int m_order = -1, m_kind = -1, m_identifier = -1;
+    std::vector<std::pair<QString, int>> m_texts;  // text columns of the L record, in the row
+};
 
 // The identifier kinds an annex takes, as stored ("23" for Annex I).
 QString allowedIdentifierKinds(int annex);

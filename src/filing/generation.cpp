@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace vk::filing {
 
 namespace {
@@ -31,7 +33,32 @@ Status checkRequest(const GenerationRequest& request)
     return {};
 }
 
+// Every row of an annex as stored, in NUMEROORDRE order (the generation without verification).
+Status readAnnexRows(const db::Database& db, int annex, const QString& company,
+                     const QString& exercise, const annexes::VerifiedRowVisitor& visit)
+{
+    auto select = db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = :c AND EXERCICE = :e "
+                                            "ORDER BY NUMEROORDRE")
+                                 .arg(annexTable(annex), annexCompanyColumn(annex)));
+    if (!select)
+        return select.error();
+    select->bind(QStringLiteral("c"), company).bind(QStringLiteral("e"), exercise);
+    auto cursor = select->open();
+    if (!cursor)
+        return cursor.error();
+    for (;;) {
+        auto row = cursor->fetch();
+        if (!row)
+            return row.error();
+        if (!row->has_value())
+            return {};
+        visit(cursor->columns(), **row);
+    }
+}
+
 // Verification (when asked), recap, corrections, then the files built and written together.
+// The annex files and the checks are made from the rows as the verification leaves them, in
+// the same pass: the rows are read once.
 Result<GenerationReport> run(const db::Database& db, const GenerationRequest& request,
                              const GenerationProgress& progress, bool verify)
 {
@@ -41,17 +68,35 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
         return company.error();
     const FilingFormat& format = filingFormatFor(request.exercise.toInt());
 
-    // [verify], recap, checks, DECEMP_, seven annexes, write
-    const int stepCount = verify ? 12 : 11;
+    // seven annexes, recap, checks, DECEMP_, write
+    const int stepCount = 11;
     int step = 0;
     auto report = [&](const QString& what) {
         if (progress)
             progress(step++, stepCount, what);
     };
 
-    if (verify) {
-        report(QStringLiteral("Vérification des annexes"));
-        VK_TRY(annexes::verifyAllAnnexes(db, request.company, request.exercise));
+    FilingChecks checks(format);
+    checks.checkCompany(*company);
+    std::vector<std::unique_ptr<AnnexFileBuilder>> builders;
+    for (int annex = 1; annex <= 7; ++annex) {
+        report(verify ? QStringLiteral("Vérification de l'%1").arg(annexName(annex))
+                      : QStringLiteral("Lecture de l'%1").arg(annexName(annex)));
+        builders.push_back(std::make_unique<AnnexFileBuilder>(format, annex, *company,
+                                                              request.declarationType));
+        AnnexFileBuilder& builder = *builders.back();
+        auto visit = [&](const std::vector<db::ColumnInfo>& columns, const db::Row& row) {
+            builder.add(columns, row);
+            checks.checkRow(annex, columns, row);
+        };
+        if (verify) {
+            auto verified = annexes::runVerification(db, annex, request.company,
+                                                     request.exercise, visit);
+            if (!verified)
+                return verified.error();
+        } else {
+            VK_TRY(readAnnexRows(db, annex, request.company, request.exercise, visit));
+        }
     }
 
     report(QStringLiteral("Calcul du tableau récapitulatif"));
@@ -69,14 +114,12 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
     result.formatVersion = format.version;
 
     report(QStringLiteral("Contrôles avant dépôt"));
-    auto warnings = checkBeforeFiling(db, request.company, request.exercise);
-    if (!warnings)
-        return warnings.error();
-    if (!warnings->empty() && request.confirmWarnings && !request.confirmWarnings(*warnings))
+    std::vector<FilingWarning> warnings = checks.takeWarnings();
+    if (!warnings.empty() && request.confirmWarnings && !request.confirmWarnings(warnings))
         return Error::of(QStringLiteral("Génération abandonnée : %1 avertissement(s) avant "
                                         "dépôt ; aucun fichier n'a été écrit.")
-                             .arg(warnings->size()));
-    result.warnings = std::move(*warnings);
+                             .arg(warnings.size()));
+    result.warnings = std::move(warnings);
 
     std::vector<OutputFile> files;
     report(QStringLiteral("Préparation de %1").arg(declarationFileName(request.exercise)));
@@ -85,10 +128,9 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
         return declaration.error();
     files.push_back(std::move(*declaration));
     for (int annex = 1; annex <= 7; ++annex) {
-        report(QStringLiteral("Préparation de %1").arg(annexFileName(annex, request.exercise)));
         if (!recap->present[size_t(annex - 1)])
             continue;
-        auto file = buildAnnexFile(db, format, annex, *company, request.declarationType);
+        auto file = builders[size_t(annex - 1)]->finish();
         if (!file)
             return file.error();
         files.push_back(std::move(*file));
