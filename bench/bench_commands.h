@@ -1,0 +1,13 @@
+#pragma once
+
+#include "measure.h"
+
+namespace vk::bench {
+
+// One function per measurement; each prints its figures as "RESULT key value" lines.
+int runFilingBench(const Options& options);
+int runBatchBench(const Options& options);
+// One bare read of the large employer's annex rows (for profiling).
+int runFloorOnce(const Options& options);
+
+} // namespace vk::bench

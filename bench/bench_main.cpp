@@ -1,0 +1,64 @@
+#include "bench_commands.h"
+#include "datasets.h"
+#include "measure.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+#include <cstring>
+
+using namespace vk::bench;
+
+namespace {
+
+int generate(const Options& options)
+{
+    const QString dir = options.text(QStringLiteral("--data"));
+    for (const BenchData& data : {filingDataset(), officeDataset(), registerDataset()}) {
+        if (vk::Status s = ensureDataset(dir, data, true); !s) {
+            QTextStream(stderr) << s.error().message << Qt::endl;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A small database of one company, for profiling the generator and the data layer.
+int sample(const Options& options)
+{
+    GeneratorSpec spec;
+    CompanySpec company;
+    company.annexes = AnnexMix::spread(options.number(QStringLiteral("--rows"), 5000));
+    spec.companies.push_back(company);
+    auto counts = generateDatabase(options.text(QStringLiteral("--out")), spec);
+    if (!counts) {
+        QTextStream(stderr) << counts.error().message << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        QTextStream(stderr) << "usage: veskaro-bench generate|... --data DIR" << Qt::endl;
+        return 2;
+    }
+    const Options options(args.mid(1));
+    if (args.front() == QLatin1String("generate"))
+        return generate(options);
+    if (args.front() == QLatin1String("sample"))
+        return sample(options);
+    if (args.front() == QLatin1String("filing"))
+        return runFilingBench(options);
+    if (args.front() == QLatin1String("floor"))
+        return runFloorOnce(options);
+    if (args.front() == QLatin1String("batch"))
+        return runBatchBench(options);
+    QTextStream(stderr) << "unknown command: " << args.front() << Qt::endl;
+    return 2;
+}
