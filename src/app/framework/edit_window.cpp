@@ -64,6 +64,7 @@ void EditWindow::buildUi()
     int inColumn = 0;
     std::map<QString, QFormLayout*> groups;
     auto* groupsRow = new QHBoxLayout;
+    m_groupsRow = groupsRow;
     for (const data::FormField& field : m_descriptor.form) {
         QFormLayout* form = nullptr;
         if (field.group.isEmpty()) {
@@ -78,6 +79,7 @@ void EditWindow::buildUi()
             auto it = groups.find(field.group);
             if (it == groups.end()) {
                 auto* box = new QGroupBox(field.group, this);
+                m_groups[field.group] = box;
                 it = groups.emplace(field.group, new QFormLayout(box)).first;
                 groupsRow->addWidget(box);
             }
@@ -107,9 +109,11 @@ void EditWindow::buildUi()
         form->addRow(label, cell);
     }
     layout->addLayout(groupsRow);
-    layout->addStretch(1);
+    m_footer = new QVBoxLayout;
+    layout->addLayout(m_footer, 1);  // takes the spare height, keeping the fields on top
 
     auto* buttons = new QHBoxLayout;
+    m_buttons = buttons;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
@@ -189,6 +193,40 @@ QWidget* EditWindow::createWidget(const data::FormField& field)
     if (field.readOnly)
         setFieldReadOnly(field.column, true);
     return widget;
+}
+
+QGroupBox* EditWindow::takeGroupBox(const QString& group)
+{
+    auto it = m_groups.find(group);
+    if (it == m_groups.end())
+        return nullptr;
+    QGroupBox* box = it->second;
+    m_groupsRow->removeWidget(box);
+    m_groups.erase(it);
+    return box;
+}
+
+QPushButton* EditWindow::button(const QString& name) const
+{
+    for (int i = 0; i < m_buttons->count(); ++i)
+        if (auto* b = qobject_cast<QPushButton*>(m_buttons->itemAt(i)->widget()))
+            if (b->objectName() == name)
+                return b;
+    return nullptr;
+}
+
+QPushButton* EditWindow::addButton(const QString& caption, std::function<void()> action)
+{
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(caption);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, action] {
+        commitFocusedField();  // the button works on what was typed
+        action();
+    });
+    m_buttons->insertWidget(m_buttons->count() - 3, b);  // before the three standard buttons
+    return b;
 }
 
 QWidget* EditWindow::field(const QString& column) const
@@ -317,6 +355,10 @@ bool EditWindow::commitFocusedField()
 
 void EditWindow::focusFirstField()
 {
+    if (QWidget* first = field(m_firstField); first && (first->focusPolicy() & Qt::TabFocus)) {
+        first->setFocus();
+        return;
+    }
     for (QWidget* w : m_order)
         if (w->focusPolicy() & Qt::TabFocus) {
             w->setFocus();

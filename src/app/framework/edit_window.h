@@ -6,9 +6,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <vector>
 
+class QGroupBox;
+class QHBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 
 namespace vk::ui {
@@ -39,6 +43,16 @@ public:
     bool isFieldReadOnly(const QString& column) const;
     // Area above the fields for a register's own texts (company identity, frames).
     QVBoxLayout* headerArea() const { return m_header; }
+    // Area below the fields and their boxes, above the buttons (a grid of lines).
+    QVBoxLayout* footerArea() const { return m_footer; }
+    // Takes the box of a field group out of the form so that the window places it itself.
+    QGroupBox* takeGroupBox(const QString& group);
+    // The standard buttons by name ("OK", "Annuler", "fermer"), to relabel or hide them.
+    QPushButton* button(const QString& name) const;
+    // A button of the window's own, before the standard ones.
+    QPushButton* addButton(const QString& caption, std::function<void()> action);
+    // The field that takes the focus when the window opens (default: the first one).
+    void setFirstField(const QString& column) { m_firstField = column; }
 
     void setCloseOnF10(bool close) { m_closeOnF10 = close; }
     bool isAccepted() const { return m_accepted; }
@@ -73,6 +87,11 @@ private:
     std::map<QString, Binding> m_bindings;  // by upper-case column
     std::vector<QWidget*> m_order;          // tab order
     QVBoxLayout* m_header = nullptr;
+    QVBoxLayout* m_footer = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
+    QHBoxLayout* m_groupsRow = nullptr;
+    std::map<QString, QGroupBox*> m_groups;
+    QString m_firstField;
     bool m_accepted = false;
     bool m_closeOnF10 = false;
     bool m_loading = false;

@@ -38,6 +38,80 @@ RegisterModel::RegisterModel(data::Dataset& dataset, std::vector<data::GridColum
     connect(&m_dataset, &data::Dataset::rowChanged, this, [this](int row) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    // The row in edit shows the values being typed (here or in an edit window).
+    auto refreshCurrent = [this] {
+        const int row = m_dataset.current();
+        if (row >= 0 && row < rowCount())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    };
+    connect(&m_dataset, &data::Dataset::valueChanged, this, refreshCurrent);
+    connect(&m_dataset, &data::Dataset::stateChanged, this, refreshCurrent);
+}
+
+const data::GridColumn* RegisterModel::gridColumn(int column) const
+{
+    return column >= 0 && column < columnCount() ? &m_columns[size_t(column)] : nullptr;
+}
+
+void RegisterModel::setColumnReadOnly(const QString& column, bool readOnly)
+{
+    m_readOnly.removeAll(column.toUpper());
+    if (readOnly)
+        m_readOnly << column.toUpper();
+}
+
+QVariant RegisterModel::cellValue(int row, int column) const
+{
+    const int source = m_datasetColumn[size_t(column)];
+    if (source < 0)
+        return {};
+    // A row being inserted is not in the list yet: only an edited row shows its buffer.
+    if (m_dataset.state() == data::Dataset::State::Edit && row == m_dataset.current())
+        return m_dataset.value(m_columns[size_t(column)].column);
+    return m_dataset.rowAt(row)[size_t(source)];
+}
+
+Qt::ItemFlags RegisterModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (m_editable && index.isValid() && m_datasetColumn[size_t(index.column())] >= 0
+        && !m_readOnly.contains(m_columns[size_t(index.column())].column.toUpper()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RegisterModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!m_editable || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    if (m_dataset.state() == data::Dataset::State::Insert)
+        return false;
+    if (m_dataset.isEditing() && m_dataset.current() != index.row())
+        return false;  // the other row is saved first (by the view)
+    const data::GridColumn& column = m_columns[size_t(index.column())];
+    QVariant stored = value;
+    if (value.typeId() == QMetaType::QString) {
+        std::optional<QVariant> typed = parseTyped(value.toString(), column.kind);
+        if (!typed) {
+            emit editRefused(QStringLiteral("« %1 » n'est pas une valeur valide pour « %2 ».")
+                                 .arg(value.toString(), column.title));
+            return false;
+        }
+        stored = *typed;
+    }
+    if (!m_dataset.isEditing()) {
+        m_dataset.setCurrent(index.row());
+        if (Status s = m_dataset.edit(); !s) {
+            emit editRefused(s.error().message);
+            return false;
+        }
+        emit editStarted();
+    }
+    if (Status s = m_dataset.setValue(column.column, stored); !s) {
+        emit editRefused(s.error().message);
+        return false;
+    }
+    return true;
 }
 
 void RegisterModel::mapColumns()
@@ -70,14 +144,14 @@ QVariant RegisterModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_dataset.rowCount())
         return {};
     const data::GridColumn& column = m_columns[size_t(index.column())];
-    const int source = m_datasetColumn[size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-        return source < 0 ? QVariant()
-                          : displayText(m_dataset.rowAt(index.row())[size_t(source)],
-                                        column.kind);
+        return displayText(cellValue(index.row(), index.column()), column.kind);
     case Qt::EditRole:
-        return source < 0 ? QVariant() : m_dataset.rowAt(index.row())[size_t(source)];
+        // Numbers and dates are edited as they are shown.
+        return m_editable ? QVariant(displayText(cellValue(index.row(), index.column()),
+                                                 column.kind))
+                          : cellValue(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return isNumericKind(column.kind) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                           : QVariant(Qt::AlignLeft | Qt::AlignVCenter);

@@ -168,7 +168,11 @@ void RegisterWindow::buildUi(const Options& options)
         if (c.width > 0)
             m_grid->setColumnWidth(int(i), m_grid->fontMetrics().averageCharWidth() * c.width);
     }
-    body->addWidget(m_grid, 1);
+    m_gridRow = new QHBoxLayout;
+    m_gridRow->addWidget(m_grid, 1);
+    body->addLayout(m_gridRow, 1);
+    m_panels = new QVBoxLayout;
+    body->addLayout(m_panels);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &RegisterWindow::sortByColumn);
     connect(m_grid, &QTableView::doubleClicked, this, [this] { m_rules->activated(*this); });
@@ -271,6 +275,18 @@ QPushButton* RegisterWindow::commandButton(const QString& caption) const
 }
 
 void RegisterWindow::setBodyVisible(bool visible) { m_body->setVisible(visible); }
+
+void RegisterWindow::addSidePanel(QWidget* panel)
+{
+    panel->setParent(m_body);
+    m_gridRow->addWidget(panel);
+}
+
+void RegisterWindow::addPanel(QWidget* panel)
+{
+    panel->setParent(m_body);
+    m_panels->addWidget(panel);
+}
 
 QString RegisterWindow::shownRowsCondition() const
 {

@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 
 namespace vk::ui {
 
@@ -101,6 +102,9 @@ public:
                             const QString& hint = QString(), bool inMenu = false);
     QPushButton* commandButton(const QString& caption) const;
     void setBodyVisible(bool visible);  // grid, search and buttons (company choice hides them)
+    // A register's own boxes: beside the grid (right) or under it.
+    void addSidePanel(QWidget* panel);
+    void addPanel(QWidget* panel);
 
     // Default command behaviour, for rules that extend rather than replace it.
     void defaultAdd();
@@ -137,6 +141,8 @@ private:
     QLineEdit* m_search = nullptr;
     QTableView* m_grid = nullptr;
     QWidget* m_body = nullptr;
+    QHBoxLayout* m_gridRow = nullptr;
+    QVBoxLayout* m_panels = nullptr;
     QGridLayout* m_totalsLayout = nullptr;
     std::vector<QLabel*> m_totalValues;
     QHBoxLayout* m_buttons = nullptr;
