@@ -12,6 +12,11 @@ namespace {
 const Command kCommands[] = {
     {"init-db", "init-db [--demo] [--force]", runInitDb},
     {"sql", "sql \"STATEMENT\"", runSql},
+    {"annexes-from-journal",
+     "annexes-from-journal --company CODE12 [--exercise YYYY] --from DD/MM/YYYY --to DD/MM/YYYY",
+     runAnnexesFromJournal},
+    {"annex1-from-salaries", "annex1-from-salaries --company CODE12 [--exercise YYYY]",
+     runAnnex1FromSalaries},
 };
 
 void printUsage(QTextStream& out)
