@@ -171,16 +171,16 @@ data::TableDescriptor certificateLineDescriptor()
         "L.CODESOCIETE = :code AND L.EXERCICE = :exercice AND L.NUMERO = :numero");
     d.defaultOrder = QStringLiteral("L.TYPERETENUE");
     d.columns = {
-        {"CATEGORIERETENUE", "Annexe"},
-        {"TYPERETENUE", "Type R.S", FieldKind::Integer},
+        {"CATEGORIERETENUE", "Annexe", FieldKind::Text, {}, false, 7},
+        {"TYPERETENUE", "Type R.S", FieldKind::Integer, {}, false, 8},
         {"TYPERS", "Code RS", FieldKind::Text, {}, false, 12},
-        {"LIBELLERETENUE", "Libéllé Retenue", FieldKind::Text, {}, false, 30},
-        {"TYPEMONTANTS", "Type Mt Act. Comm."},
-        {"LISTEFACTURE", "Fres/Objet", FieldKind::Text, {}, false, 16},
-        {"MONTANTBRUT", "Montant Brut", FieldKind::Amount},
-        {"TAUX", "Taux %", FieldKind::Rate},
-        {"MONTANTRETENUE", "Montant Ret.", FieldKind::Amount},
-        {"MONTANTNETSERVI", "Montant net Servi", FieldKind::Amount},
+        {"LIBELLERETENUE", "Libéllé Retenue", FieldKind::Text, {}, false, 28},
+        {"TYPEMONTANTS", "Type Mt Act. Comm.", FieldKind::Text, {}, false, 17},
+        {"LISTEFACTURE", "Fres/Objet", FieldKind::Text, {}, false, 14},
+        {"MONTANTBRUT", "Montant Brut", FieldKind::Amount, {}, false, 13},
+        {"TAUX", "Taux %", FieldKind::Rate, {}, false, 7},
+        {"MONTANTRETENUE", "Montant Ret.", FieldKind::Amount, {}, false, 13},
+        {"MONTANTNETSERVI", "Montant net Servi", FieldKind::Amount, {}, false, 16},
     };
     d.editObjectName = QStringLiteral("TFRMSAISIEMAJDETAIL");
     d.editCaption = QStringLiteral("Détail Ligne Certificat");
@@ -255,10 +255,10 @@ data::TableDescriptor linesByTypeDescriptor()
     d.scope = kCompanyScope;
     d.defaultOrder = QStringLiteral("NUMERO");
     d.columns = {
-        {"NUMERO", "N°Ordre", FieldKind::Integer},
-        {"CATEGORIERETENUE", "Annexe"},
-        {"TYPERETENUE", "Type", FieldKind::Integer},
-        {"TAUX", "Taux", FieldKind::Rate},
+        {"NUMERO", "N°Ordre", FieldKind::Integer, {}, false, 8},
+        {"CATEGORIERETENUE", "Annexe", FieldKind::Text, {}, false, 7},
+        {"TYPERETENUE", "Type", FieldKind::Integer, {}, false, 6},
+        {"TAUX", "Taux", FieldKind::Rate, {}, false, 7},
     };
     return d;
 }

@@ -57,11 +57,15 @@ DetailGrid::DetailGrid(data::Dataset& dataset, std::vector<data::GridColumn> col
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    QFont titleFont = horizontalHeader()->font();
+    titleFont.setBold(true);
+    const QFontMetrics titles(titleFont);
     for (int i = 0; i < m_model->columnCount(); ++i) {
         const data::GridColumn* c = m_model->gridColumn(i);
         setColumnHidden(i, c->hidden);
-        if (c->width > 0)
-            setColumnWidth(i, fontMetrics().averageCharWidth() * c->width);
+        // Wide enough for its content and for its title.
+        const int title = titles.horizontalAdvance(c->title) + 16;
+        setColumnWidth(i, std::max(title, fontMetrics().averageCharWidth() * c->width));
     }
     connect(this, &QTableView::doubleClicked, this, [this] { emit rowActivated(); });
     connect(this, &QTableView::clicked, this,
@@ -84,9 +88,10 @@ void DetailGrid::setEditableInPlace(bool editable)
     setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                    | QAbstractItemView::AnyKeyPressed
                              : QAbstractItemView::NoEditTriggers);
-    if (editable)
-        connect(m_model, &RegisterModel::editStarted, this, [this] { m_editingInPlace = true; },
-                Qt::UniqueConnection);
+    if (editable && !m_trackingEdits) {
+        m_trackingEdits = true;
+        connect(m_model, &RegisterModel::editStarted, this, [this] { m_editingInPlace = true; });
+    }
 }
 
 void DetailGrid::setColumnChoices(const QString& column, const std::vector<data::Choice>& choices)

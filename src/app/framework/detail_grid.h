@@ -48,6 +48,7 @@ private:
     RegisterModel* m_model = nullptr;
     bool m_editingInPlace = false;
     bool m_syncing = false;
+    bool m_trackingEdits = false;
 };
 
 } // namespace vk::ui

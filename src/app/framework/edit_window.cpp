@@ -106,11 +106,15 @@ void EditWindow::buildUi()
         }
         QString label = field.label;
         label.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        label.replace(u'&', QStringLiteral("&&"));  // "Nom & Prénom" is text, not a shortcut
         form->addRow(label, cell);
     }
     layout->addLayout(groupsRow);
     m_footer = new QVBoxLayout;
-    layout->addLayout(m_footer, 1);  // takes the spare height, keeping the fields on top
+    layout->addLayout(m_footer);
+    m_layout = layout;
+    m_spare = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    layout->addItem(m_spare);
 
     auto* buttons = new QHBoxLayout;
     m_buttons = buttons;
@@ -193,6 +197,17 @@ QWidget* EditWindow::createWidget(const data::FormField& field)
     if (field.readOnly)
         setFieldReadOnly(field.column, true);
     return widget;
+}
+
+QVBoxLayout* EditWindow::footerArea()
+{
+    if (m_spare) {
+        m_layout->removeItem(m_spare);
+        delete m_spare;
+        m_spare = nullptr;
+        m_layout->setStretchFactor(m_footer, 1);
+    }
+    return m_footer;
 }
 
 QGroupBox* EditWindow::takeGroupBox(const QString& group)

@@ -13,6 +13,7 @@
 class QGroupBox;
 class QHBoxLayout;
 class QPushButton;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace vk::ui {
@@ -43,8 +44,9 @@ public:
     bool isFieldReadOnly(const QString& column) const;
     // Area above the fields for a register's own texts (company identity, frames).
     QVBoxLayout* headerArea() const { return m_header; }
-    // Area below the fields and their boxes, above the buttons (a grid of lines).
-    QVBoxLayout* footerArea() const { return m_footer; }
+    // Area below the fields and their boxes, above the buttons (a grid of lines); once used,
+    // it takes the spare height.
+    QVBoxLayout* footerArea();
     // Takes the box of a field group out of the form so that the window places it itself.
     QGroupBox* takeGroupBox(const QString& group);
     // The standard buttons by name ("OK", "Annuler", "fermer"), to relabel or hide them.
@@ -88,6 +90,8 @@ private:
     std::vector<QWidget*> m_order;          // tab order
     QVBoxLayout* m_header = nullptr;
     QVBoxLayout* m_footer = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QSpacerItem* m_spare = nullptr;  // keeps the fields on top while the footer is empty
     QHBoxLayout* m_buttons = nullptr;
     QHBoxLayout* m_groupsRow = nullptr;
     std::map<QString, QGroupBox*> m_groups;

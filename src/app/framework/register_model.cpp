@@ -45,7 +45,16 @@ RegisterModel::RegisterModel(data::Dataset& dataset, std::vector<data::GridColum
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     };
     connect(&m_dataset, &data::Dataset::valueChanged, this, refreshCurrent);
-    connect(&m_dataset, &data::Dataset::stateChanged, this, refreshCurrent);
+    connect(&m_dataset, &data::Dataset::stateChanged, this,
+            [this, refreshCurrent](data::Dataset::State state) {
+                if (state != data::Dataset::State::Inactive) {
+                    refreshCurrent();
+                    return;
+                }
+                // Closed (or about to be reopened): its rows are gone.
+                beginResetModel();
+                endResetModel();
+            });
 }
 
 const data::GridColumn* RegisterModel::gridColumn(int column) const
