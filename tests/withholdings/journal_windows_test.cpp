@@ -192,10 +192,22 @@ TEST(SupplierJournal, YearCorrectionTypeChangeAndCleanUpFromTheList)
     VK_ASSERT_OK(db.execute("INSERT INTO RTENUEALASOURCERECAP (CODESOCIETE, EXERCICE, NUMERO, "
                             "CODE, DATERETENUE) VALUES ('1234567AM000', '2024', 1, 1, "
                             "'2024-05-01')"));
+    VK_ASSERT_OK(db.execute("INSERT INTO RTENUEALASOURCERECAP (CODESOCIETE, EXERCICE, NUMERO, "
+                            "CODE, NOMBENEFICIARE) VALUES ('7654321BM000', '2025', 1, 1, "
+                            "'CABINET D''UNE AUTRE SOCIETE')"));
     VK_ASSERT_OK(db.commitRetaining());
     auto* list = s.open("TFrmsaisie");
     auto* rules = dynamic_cast<withholdings::ui::SupplierJournalRules*>(&list->rules());
     ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    // The search looks at the column clicked, within the company and exercise only.
+    list->sortByColumn(4);
+    EXPECT_EQ(list->searchLabel()->text(), "Nom Prénom Ou Raison Sociale");
+    list->setSearchText("CAB");
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    list->setSearchText("CABINET D'");
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    list->setSearchText("");
     EXPECT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(rules->linesByType()->model()->rowCount(), 3);
     s.screenshot("supplier-journal");
@@ -230,12 +242,12 @@ TEST(SupplierJournal, YearCorrectionTypeChangeAndCleanUpFromTheList)
         EXPECT_EQ(no.last(),
                   QStringLiteral("Voulez-vous effacer les enregistrements des autres exercices ?"));
     }
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM RTENUEALASOURCERECAP")->toInt(), 4);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM RTENUEALASOURCERECAP")->toInt(), 5);
     const int annexRows = db.scalar("SELECT COUNT(*) FROM ANNEXEII")->toInt();
     test::MessageRecorder yes(true);
     JournalShell::click(list, "Nettoyer la base");
     auto other = s.t.attachAgain();
-    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM RTENUEALASOURCERECAP")->toInt(), 2);
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM RTENUEALASOURCERECAP")->toInt(), 3);
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM RTENUEALASOURCE")->toInt(), 2);
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM ANNEXEII")->toInt(), annexRows);
     EXPECT_EQ(list->model()->rowCount(), 2);
@@ -250,6 +262,7 @@ TEST(OtherJournals, SalaryRebateAndClientFormsComputeAndSave)
     ASSERT_NE(salaries, nullptr);
     EXPECT_EQ(salaries->windowTitle(), "Retenues  Personnel");
     EXPECT_EQ(salaries->model()->rowCount(), 4);
+    s.screenshot("salary-list");
     JournalShell::click(salaries, "Ajouter");
     ui::EditWindow* month = salaries->editor();
     ASSERT_NE(month, nullptr);
@@ -271,6 +284,7 @@ TEST(OtherJournals, SalaryRebateAndClientFormsComputeAndSave)
 
     auto* clients = s.open("TFrmsaisieclient");
     ASSERT_NE(clients, nullptr);
+    s.screenshot("client-list");
     JournalShell::click(clients, "Ajouter");
     ui::EditWindow* client = clients->editor();
     ASSERT_NE(client, nullptr);
@@ -290,6 +304,7 @@ TEST(OtherJournals, SalaryRebateAndClientFormsComputeAndSave)
 
     auto* rebates = s.open("Tfrmristourne");
     ASSERT_NE(rebates, nullptr);
+    s.screenshot("rebate-list");
     JournalShell::click(rebates, "Ajouter");
     ui::EditWindow* rebate = rebates->editor();
     ASSERT_NE(rebate, nullptr);

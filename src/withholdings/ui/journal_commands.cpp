@@ -34,18 +34,18 @@ StatementPrinter& printer()
     return p;
 }
 
-// Opens the field's pick-list on a double click.
-class DoubleClickPicker : public QObject {
+// Runs an action on a double click on a field.
+class DoubleClick : public QObject {
 public:
-    DoubleClickPicker(EditWindow& editor, vk::ui::RegisterRules& rules, QString column)
-        : QObject(&editor), m_editor(editor), m_rules(rules), m_column(std::move(column))
+    DoubleClick(EditWindow& editor, std::function<void()> action)
+        : QObject(&editor), m_editor(editor), m_action(std::move(action))
     {
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonDblClick) {
             m_editor.commitFocusedField();
-            m_rules.pick(m_editor, m_column);
+            m_action();
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -53,8 +53,7 @@ public:
 
 private:
     EditWindow& m_editor;
-    vk::ui::RegisterRules& m_rules;
-    QString m_column;
+    std::function<void()> m_action;
 };
 
 void applyChoice(EditWindow& editor, const std::optional<QVariantMap>& row,
@@ -217,10 +216,15 @@ void lookUpClientWithholdingType(EditWindow& editor, bool pick)
            copyTypeToClientWithholding);
 }
 
-void pickOnDoubleClick(EditWindow& editor, vk::ui::RegisterRules& rules, const QString& column)
+void onDoubleClick(EditWindow& editor, const QString& column, std::function<void()> action)
 {
     if (QWidget* w = editor.field(column))
-        w->installEventFilter(new DoubleClickPicker(editor, rules, column));
+        w->installEventFilter(new DoubleClick(editor, std::move(action)));
+}
+
+void pickOnDoubleClick(EditWindow& editor, vk::ui::RegisterRules& rules, const QString& column)
+{
+    onDoubleClick(editor, column, [&editor, &rules, column] { rules.pick(editor, column); });
 }
 
 Status requireCompany(RegisterWindow& window)

@@ -51,6 +51,9 @@ void lookUpEmployee(vk::ui::EditWindow& editor, bool pick);
 // Client withholdings: the type typed (any annex), with its label and rate.
 void lookUpClientWithholdingType(vk::ui::EditWindow& editor, bool pick);
 
+// A double click on the field runs `action` (its lookup or its pick-list).
+void onDoubleClick(vk::ui::EditWindow& editor, const QString& column,
+                   std::function<void()> action);
 // A double click on the field opens its pick-list, as its button does.
 void pickOnDoubleClick(vk::ui::EditWindow& editor, vk::ui::RegisterRules& rules,
                        const QString& column);

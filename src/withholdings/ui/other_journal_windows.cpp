@@ -56,7 +56,10 @@ public:
     {
         editor.setFirstField(QStringLiteral("MOIS"));
         m_codes.reset(editor, {QStringLiteral("MATRICULE")});
-        pickOnDoubleClick(editor, *this, QStringLiteral("MATRICULE"));
+        onDoubleClick(editor, QStringLiteral("MATRICULE"), [this, &editor] {
+            lookUpEmployee(editor, false);
+            m_codes.remember(editor, QStringLiteral("MATRICULE"));
+        });
         computeNet(editor);
     }
     void fieldLeft(EditWindow& editor, const QString& column) override
@@ -110,7 +113,10 @@ public:
         editor.setFirstField(m_firstField);
         m_codes.reset(editor, lookedUpColumns());
         for (const QString& c : lookedUpColumns())
-            pickOnDoubleClick(editor, *this, c);
+            onDoubleClick(editor, c, [this, &editor, c] {
+                lookUp(editor, c, false);
+                m_codes.remember(editor, c);
+            });
     }
     void fieldLeft(EditWindow& editor, const QString& column) override
     {

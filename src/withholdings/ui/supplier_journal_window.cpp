@@ -167,7 +167,12 @@ vk::ui::EditWindow* SupplierJournalRules::createEditor(RegisterWindow& window)
 void SupplierJournalRules::editorReady(EditWindow& editor)
 {
     m_lookedUpCode = editor.value(QStringLiteral("CODE"));
-    for (const char* c : {"CODE", "CODEPAYS", "DEVISE"})
+    // A double click looks the code up again (the pick-list when it is unknown).
+    onDoubleClick(editor, QStringLiteral("CODE"), [this, &editor] {
+        lookUpThirdParty(editor, false);
+        m_lookedUpCode = editor.value(QStringLiteral("CODE"));
+    });
+    for (const char* c : {"CODEPAYS", "DEVISE"})
         pickOnDoubleClick(editor, *this, QLatin1String(c));
 }
 
@@ -210,6 +215,8 @@ void SupplierJournalRules::showTypeChange()
 
 void SupplierJournalRules::changeType(const QString& oldType, const QString& newType)
 {
+    if (!noCertificateOpen())
+        return;
     bool okOld = false, okNew = false;
     const int from = oldType.trimmed().toInt(&okOld);
     const int to = newType.trimmed().toInt(&okNew);
@@ -231,8 +238,8 @@ void SupplierJournalRules::changeType(const QString& oldType, const QString& new
 
 void SupplierJournalRules::correctExercise()
 {
-    if (m_window->editor())
-        return;  // a certificate is being edited
+    if (!noCertificateOpen())
+        return;
     auto moved = correctCertificateExercise(m_window->context().db(), m_window->companyCode(),
                                             m_window->exercise());
     if (!moved) {
@@ -247,7 +254,7 @@ void SupplierJournalRules::correctExercise()
 
 void SupplierJournalRules::purge()
 {
-    if (m_window->editor())
+    if (!noCertificateOpen())
         return;
     if (!vk::ui::ask(m_window,
                      QStringLiteral("Voulez-vous effacer les enregistrements des autres exercices ?")))
@@ -258,6 +265,14 @@ void SupplierJournalRules::purge()
         return;
     }
     reopenAll();
+}
+
+bool SupplierJournalRules::noCertificateOpen()
+{
+    if (!m_window->editor())
+        return true;
+    vk::ui::warn(m_window, QStringLiteral("Fermez d'abord la saisie du certificat en cours."));
+    return false;
 }
 
 void SupplierJournalRules::reopenAll()

@@ -44,6 +44,8 @@ public:
     QLineEdit* newTypeEdit() const { return m_newType; }
 
 private:
+    bool noCertificateOpen();  // the batches wait for the certificate being edited
+
     vk::ui::RegisterWindow* m_window = nullptr;
     std::unique_ptr<data::Dataset> m_lines;  // every line of the company and exercise
     vk::ui::DetailGrid* m_linesGrid = nullptr;
