@@ -35,7 +35,8 @@ Result<int> rowsNumberedUpTo(const db::Database& db, const QString& code,
     QVariantMap params = companyParams(code, exercise);
     params.insert(QStringLiteral("last"), last);
     auto n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ANNEXEI WHERE CODESOCIETE = :code "
-                                      "AND EXERCICE = :exercice AND NUMEROORDRE BETWEEN 1 AND :last"),
+                                      "AND EXERCICE = :exercice "
+                                      "AND NUMEROORDRE BETWEEN 1 AND :last"),
                        params);
     if (!n)
         return n.error();

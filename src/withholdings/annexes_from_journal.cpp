@@ -139,7 +139,9 @@ QString AnnexCreationSummary::describe() const
     QStringList parts;
     for (int annex = 1; annex < int(rows.size()); ++annex)
         if (rows[size_t(annex)] > 0)
-            parts << QStringLiteral("annexe %1 : %2").arg(annexName(annex)).arg(rows[size_t(annex)]);
+            parts << QStringLiteral("annexe %1 : %2")
+                         .arg(annexName(annex))
+                         .arg(rows[size_t(annex)]);
     QString text = QStringLiteral("%1 ligne(s) ajoutée(s)").arg(added());
     if (!parts.isEmpty())
         text += QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
@@ -197,7 +199,9 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
         for (size_t i = 0; i < rs.rows.size(); ++i) {
             const QVariant thirdParty = rs.value(i, "CODE");
             const int type = rs.value(i, "TYPERETENUE").toInt();
-            if (current && (current->thirdParty.value("CODE") != thirdParty || current->type != type)) {
+            const bool sameGroup = current && current->thirdParty.value("CODE") == thirdParty
+                                   && current->type == type;
+            if (current && !sameGroup) {
                 VK_TRY(flush(*current));
                 current.reset();
             }

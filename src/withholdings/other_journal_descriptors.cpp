@@ -23,7 +23,8 @@ data::TableDescriptor salaryWithholdingDescriptor()
     d.table = QStringLiteral("RETENUEPERSONNEL");
     d.caption = QStringLiteral("Retenues  Personnel");
     d.banner = QStringLiteral("<<<  Saisie de des Retenues Personnel >>>");
-    d.select = QStringLiteral("SELECT R.*, %1 AS NETSERVIS FROM RETENUEPERSONNEL R").arg(kSalaryNet);
+    d.select =
+        QStringLiteral("SELECT R.*, %1 AS NETSERVIS FROM RETENUEPERSONNEL R").arg(kSalaryNet);
     d.scope = kCompanyScope;
     d.defaultOrder = QStringLiteral("MATRICULE, MOIS");
     d.columns = {

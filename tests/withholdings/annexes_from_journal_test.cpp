@@ -30,7 +30,8 @@ struct Journal {
         EXPECT_TRUE(rows.ok());
         QVariantMap out;
         if (!rows.ok() || rows->rows.size() != 1) {
-            ADD_FAILURE() << table.toStdString() << " rows: " << (rows.ok() ? rows->rows.size() : 0);
+            ADD_FAILURE() << table.toStdString() << " rows: "
+                          << (rows.ok() ? rows->rows.size() : 0);
             return out;
         }
         for (size_t i = 0; i < rows->columns.size(); ++i)

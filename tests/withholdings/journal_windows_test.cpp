@@ -2,6 +2,8 @@
 #include "commands.h"
 #include "detail_grid.h"
 #include "journal_shell.h"
+#include "journal_commands.h"
+#include "spreadsheet_seam.h"
 #include "supplier_journal_window.h"
 
 #include <QGroupBox>
@@ -92,7 +94,8 @@ TEST(SupplierJournal, ACertificateWithTwoLinesEnteredThroughTheForms)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.last().toStdString();
 
     auto other = s.t.attachAgain();
-    auto saved = other.query("SELECT H.MONTANTBRUT, H.MONTANTRETENUE, COUNT(*), SUM(L.MONTANTBRUT), "
+    auto saved = other.query("SELECT H.MONTANTBRUT, H.MONTANTRETENUE, COUNT(*), "
+                             "SUM(L.MONTANTBRUT), "
                              "MIN(L.CODE), MIN(L.DATERETENUE) FROM RTENUEALASOURCERECAP H "
                              "JOIN RTENUEALASOURCE L ON L.CODESOCIETE = H.CODESOCIETE "
                              "AND L.EXERCICE = H.EXERCICE AND L.NUMERO = H.NUMERO "
@@ -345,4 +348,38 @@ TEST(OtherJournals, Annex1FromSalariesAsksBeforeReplacingAndReports)
     ASSERT_EQ(rows->rows.size(), 3u);  // rows 1 and 2 replaced, row 3 kept
     EXPECT_EQ(rows->rows[0][1].toString(), "BEN SALAH MOHAMED");
     EXPECT_DOUBLE_EQ(rows->rows[0][2].toDouble(), 4000);
+}
+
+TEST(OtherJournals, ExportExcelWritesTheListingThroughTheWriterPluggedIn)
+{
+    test::MessageRecorder messages;
+    JournalShell s;
+    auto* before = s.open("TFrmretenuespersonnel");
+    EXPECT_FALSE(before->findChild<QPushButton*>("Export Excel")->isEnabled());
+
+    QString writtenTo;
+    int rows = 0;
+    withholdings::setSpreadsheetWriter([&](const QString& path, const QStringList&,
+                                           const auto&, const std::vector<db::Row>& r,
+                                           const withholdings::Progress& progress) -> Status {
+        writtenTo = path;
+        rows = int(r.size());
+        progress(50);
+        return {};
+    });
+    withholdings::ui::setFileChooserHook([](bool save, const QString& suggested) {
+        EXPECT_TRUE(save);
+        EXPECT_TRUE(suggested.endsWith(".xlsx"));
+        return QStringLiteral("/tmp/retenues.xlsx");
+    });
+    auto* list = s.open("TFrmretenuespersonnel");
+    JournalShell::click(list, "Export Excel");
+    withholdings::setSpreadsheetWriter({});
+    withholdings::ui::setFileChooserHook({});
+    EXPECT_EQ(writtenTo, "/tmp/retenues.xlsx");
+    EXPECT_EQ(rows, 4);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_TRUE(list->grid()->isVisible());
+    EXPECT_TRUE(messages.last().startsWith("4 ligne(s) exportée(s)"))
+        << messages.last().toStdString();
 }

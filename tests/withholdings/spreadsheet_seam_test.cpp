@@ -51,11 +51,13 @@ TEST(SpreadsheetSeam, AnImportIsAllOrNothingAndNamesTheLineRefused)
                                       month("000103", 2, 20)};
     auto refused = importRows(salaries, columns, bad, 2);
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.error().message.contains("ligne 4")) << refused.error().message.toStdString();
+    EXPECT_TRUE(refused.error().message.contains("ligne 4"))
+        << refused.error().message.toStdString();
     EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM RETENUEPERSONNEL")->toInt(), 4);
     auto unreadable = importRows(salaries, columns, {month("000103", "mars", 1)}, 2);
     ASSERT_FALSE(unreadable.ok());
-    EXPECT_TRUE(unreadable.error().message.contains("colonne D")) << unreadable.error().message.toStdString();
+    EXPECT_TRUE(unreadable.error().message.contains("colonne D"))
+        << unreadable.error().message.toStdString();
 
     VK_ASSERT_OK(salaries.open());
     auto imported = importRows(salaries, columns, {month("000103", 1, "1 000,500"), db::Row{},

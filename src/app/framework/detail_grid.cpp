@@ -101,7 +101,10 @@ void DetailGrid::setColumnChoices(const QString& column, const std::vector<data:
             setItemDelegateForColumn(i, new ChoiceDelegate(choices, this));
 }
 
-void DetailGrid::setColumnReadOnly(const QString& column) { m_model->setColumnReadOnly(column, true); }
+void DetailGrid::setColumnReadOnly(const QString& column)
+{
+    m_model->setColumnReadOnly(column, true);
+}
 
 QString DetailGrid::currentColumnName() const
 {

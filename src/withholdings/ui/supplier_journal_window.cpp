@@ -130,7 +130,9 @@ void SupplierJournalRules::install(RegisterWindow& window)
         },
         certificateLineImportColumns(),
         [headers, &window](const db::Row& cells) -> Status {
-            auto cell = [&](int i) { return size_t(i) < cells.size() ? cells[size_t(i)] : QVariant(); };
+            auto cell = [&](int i) {
+                return size_t(i) < cells.size() ? cells[size_t(i)] : QVariant();
+            };
             const QString code = cell(0).toString().trimmed().isEmpty() ? window.companyCode()
                                                                         : cell(0).toString();
             const QString exercise = cell(1).toString().trimmed().isEmpty()
@@ -256,8 +258,9 @@ void SupplierJournalRules::purge()
 {
     if (!noCertificateOpen())
         return;
-    if (!vk::ui::ask(m_window,
-                     QStringLiteral("Voulez-vous effacer les enregistrements des autres exercices ?")))
+    const QString question =
+        QStringLiteral("Voulez-vous effacer les enregistrements des autres exercices ?");
+    if (!vk::ui::ask(m_window, question))
         return;
     auto removed = purgeOtherExercises(m_window->context().db(), m_window->exercise());
     if (!removed) {
