@@ -70,8 +70,9 @@ TEST(LineAmounts, EachChangedFieldSetsWhatFollowsFromIt)
         }
         for (const QString& u : c.untouched)
             EXPECT_FALSE(got.contains(u)) << u.toStdString();
-        if (c.expected.isEmpty())
+        if (c.expected.isEmpty()) {
             EXPECT_TRUE(got.isEmpty());
+        }
     }
 }
 
