@@ -1,14 +1,111 @@
 #include "annex_verification.h"
 
+#include "annex_row.h"
+#include "annex_rules.h"
+
 namespace vk::annexes {
+
+namespace {
+
+QString rowLabel(const db::Row& row, int numberIndex)
+{
+    return numberIndex < 0 ? QStringLiteral("?") : row[size_t(numberIndex)].toString();
+}
+
+Error failedAt(const AnnexRules& rules, const QString& number, const Error& e)
+{
+    return e.withContext(QStringLiteral("Vérification de l'%1 interrompue à la ligne N° %2 "
+                                        "(aucune ligne de l'annexe n'a été modifiée)")
+                             .arg(rules.name(), number));
+}
+
+} // namespace
+
+Result<VerificationSummary> runVerification(const db::Database& db, int annex,
+                                            const QString& company, const QString& exercise)
+{
+    const AnnexRules* rules = annexRules(annex);
+    if (!rules)
+        return Error::of(QStringLiteral("Annexe inconnue : %1 (de 1 à 7).").arg(annex));
+    VerificationSummary summary;
+    summary.annex = annex;
+
+    // One pass: the rows are read by one cursor, normalised by the same rules as the edit
+    // window, and the rows that changed are written back by one prepared statement.
+    Status s = db.runAtomically([&]() -> Status {
+        const QString key = QStringLiteral(" WHERE %1 = :company AND EXERCICE = :exercise")
+                                .arg(rules->companyColumn());
+        auto select = db.prepare(QStringLiteral("SELECT * FROM %1").arg(rules->table()) + key
+                                 + QStringLiteral(" ORDER BY NUMEROORDRE"));
+        if (!select)
+            return select.error();
+        select->bind(QStringLiteral("company"), company).bind(QStringLiteral("exercise"), exercise);
+        auto cursor = select->open();
+        if (!cursor)
+            return cursor.error();
+        const ColumnIndex index(cursor->columns());
+        const int numberIndex = index.indexOf(QStringLiteral("NUMEROORDRE"));
+
+        // Only the columns the rules may change, among those the table has.
+        std::vector<int> written;
+        QStringList assignments;
+        for (const QString& column : rules->verifiedColumns()) {
+            const int i = index.indexOf(column);
+            if (i < 0)
+                continue;
+            written.push_back(i);
+            assignments << QStringLiteral("%1 = :v%2").arg(column).arg(written.size());
+        }
+        auto update = db.prepare(QStringLiteral("UPDATE %1 SET ").arg(rules->table())
+                                 + assignments.join(QStringLiteral(", "))
+                                 + QStringLiteral(" WHERE %1 = :company AND EXERCICE = :exercise "
+                                                  "AND NUMEROORDRE = :number")
+                                       .arg(rules->companyColumn()));
+        if (!update)
+            return update.error();
+        const int keyParameter = int(written.size());
+
+        std::vector<QVariant> before(written.size());
+        for (;;) {
+            auto fetched = cursor->fetch();
+            if (!fetched)
+                return fetched.error();
+            if (!fetched->has_value())
+                break;
+            db::Row& row = **fetched;
+            ++summary.rows;
+            for (size_t w = 0; w < written.size(); ++w)
+                before[w] = row[size_t(written[w])];
+            BufferRow access(index, row);
+            if (Status v = rules->verifyRow(access); !v)
+                return failedAt(*rules, rowLabel(row, numberIndex), v.error());
+            bool changed = false;
+            for (size_t w = 0; w < written.size() && !changed; ++w)
+                changed = !sameValue(before[w], row[size_t(written[w])]);
+            if (!changed)
+                continue;
+            for (size_t w = 0; w < written.size(); ++w)
+                update->bindAt(int(w), row[size_t(written[w])]);
+            update->bindAt(keyParameter, company);
+            update->bindAt(keyParameter + 1, exercise);
+            update->bindAt(keyParameter + 2, row[size_t(numberIndex)]);
+            if (auto done = update->execute(); !done)
+                return failedAt(*rules, rowLabel(row, numberIndex), done.error());
+            ++summary.changedRows;
+        }
+        return {};
+    });
+    if (!s)
+        return s.error();
+    return summary;
+}
 
 Status verifyAnnex(const db::Database& db, int annex, const QString& company,
                    const QString& exercise)
 {
-    Q_UNUSED(db);
-    Q_UNUSED(annex);
-    Q_UNUSED(company);
-    Q_UNUSED(exercise);
+    auto summary = runVerification(db, annex, company, exercise);
+    if (!summary)
+        return summary.error();
     return {};
 }
 
@@ -18,5 +115,7 @@ Status verifyAllAnnexes(const db::Database& db, const QString& company, const QS
         VK_TRY(verifyAnnex(db, annex, company, exercise));
     return {};
 }
+
+QString verificationFinishedMessage() { return QStringLiteral("Vérification Terminée"); }
 
 } // namespace vk::annexes

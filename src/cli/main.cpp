@@ -12,6 +12,11 @@ namespace {
 const Command kCommands[] = {
     {"init-db", "init-db [--demo] [--force]", runInitDb},
     {"sql", "sql \"STATEMENT\"", runSql},
+    {"verify", "verify --company CODE12 [--exercise YYYY] [--annex N]", runVerify},
+    {"tej-xml", "tej-xml --company CODE12 --declaration N --out REPERTOIRE", runTejXml},
+    {"print", "print DOCUMENT --company CODE12 [--exercise YYYY] [options] --out FICHIER.pdf "
+              "(voir print --help)",
+     runPrint},
     {"annexes-from-journal",
      "annexes-from-journal --company CODE12 [--exercise YYYY] --from DD/MM/YYYY --to DD/MM/YYYY",
      runAnnexesFromJournal},
@@ -31,7 +36,8 @@ void printUsage(QTextStream& out)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication& app = *application;
     Args global(app.arguments().mid(1));
     QTextStream err(stderr);
     err.setEncoding(QStringConverter::Utf8);

@@ -152,6 +152,11 @@ Result<std::shared_ptr<Connection>> openConnection(const QString& path, int crea
 
 QString connectionFailure(const QString& path, const Error& e)
 {
+    // Two programs on one file without a server: say so plainly, then the engine's text.
+    if (e.message.contains(QLatin1String("incompatible with current")))
+        return QStringLiteral("La base de données « %1 » est déjà ouverte par un autre programme "
+                              "sur ce poste (sans serveur, un seul programme à la fois) : %2")
+            .arg(path, e.message);
     return QStringLiteral("Impossible d'ouvrir la base de données « %1 » : %2")
         .arg(path, e.message);
 }

@@ -20,6 +20,9 @@ bool isBlank(const QVariant& v)
 
 Error refused(const Error& e)
 {
+    if (e.isLockConflict())
+        return e.withContext(QStringLiteral("Enregistrement refusé : la ligne est en cours de "
+                                            "modification sur un autre poste, réessayez"));
     return e.withContext(QStringLiteral("Enregistrement refusé par la base de données"));
 }
 

@@ -22,23 +22,86 @@ const QStringList kScripts = {
 struct Catalogue {
     const char* table;
     const char* resource;
+    int version = 1;  // later ones are loaded by the upgrade step of that version
 };
 
 // Catalogues delivered filled in every new database.
 const Catalogue kCatalogues[] = {
     {"TYPERETENUE", ":/catalogues/typeretenue.csv"},
     {"TYPERETENUEANNEXEVII", ":/catalogues/typeretenueannexevii.csv"},
+    // Code lists of the monthly TEJ declaration, as the platform's schemas enumerate them.
+    {"TYPERETENUERS", ":/catalogues/typeretenuers.csv", 4},
+    {"PAYS", ":/catalogues/pays.csv", 4},
+    {"DEVISE", ":/catalogues/devise.csv", 4},
 };
+
+Status loadCatalogueResource(const db::Database& db, const Catalogue& c)
+{
+    const QString text = resourceText(QString::fromLatin1(c.resource));
+    if (text.isEmpty())
+        return Error::of(QStringLiteral("Catalogue introuvable : %1").arg(c.resource));
+    return loadCatalogue(db, QString::fromLatin1(c.table), text);
+}
+
+// Fills the catalogues of a version whose table is still empty; rows a user typed stay.
+Status fillEmptyCatalogues(const db::Database& db, int version)
+{
+    for (const Catalogue& c : kCatalogues) {
+        if (c.version != version)
+            continue;
+        auto rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table));
+        if (!rows)
+            return rows.error();
+        if (rows->toInt() == 0)
+            VK_TRY(loadCatalogueResource(db, c));
+    }
+    return {};
+}
 
 struct UpgradeStep {
     int version;
     std::function<Status(const db::Database&)> apply;
 };
 
+// Adds a column unless the table has it already (new databases get it from the scripts).
+Status addColumnIfMissing(const db::Database& db, const QString& table, const QString& column,
+                          const QString& type)
+{
+    auto found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                                          "WHERE RDB$RELATION_NAME = :t AND RDB$FIELD_NAME = :c"),
+                           {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}});
+    if (!found)
+        return found.error();
+    if (found->toInt() > 0)
+        return {};
+    return db.executeRaw(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
+}
+Status fillDeclarationPages(const db::Database& db);
+
 // Each step brings a database of version - 1 to version.
 const std::vector<UpgradeStep>& upgradeSteps()
 {
-    static const std::vector<UpgradeStep> steps = {};
+    static const std::vector<UpgradeStep> steps = {
+        // Annex I keeps the other withholdings its verification deducted.
+        {2,
+         [](const db::Database& db) {
+             return addColumnIfMissing(db, QStringLiteral("ANNEXEI"),
+                                       QStringLiteral("AUTRESRETENUESDEDUITES"),
+                                       QStringLiteral("DOUBLE PRECISION"));
+         }},
+        // The schemas' labels of operation codes and currencies are longer than the
+        // original columns.
+        {3,
+         [](const db::Database& db) -> Status {
+             VK_TRY(db.executeRaw(
+                 QStringLiteral("ALTER TABLE TYPERETENUERS ALTER LIBELLE TYPE VARCHAR(500)")));
+             return db.executeRaw(
+                 QStringLiteral("ALTER TABLE DEVISE ALTER LIBELLE TYPE VARCHAR(500)"));
+         }},
+        {4, [](const db::Database& db) { return fillEmptyCatalogues(db, 4); }},
+        // Page, order and labels of the declaration header pages, and their footers.
+        {5, fillDeclarationPages},
+    };
     return steps;
 }
 
@@ -80,6 +143,63 @@ QStringList splitCsvLine(const QString& line)
     }
     fields << field;
     return fields;
+}
+
+// Rows of a delivered ';'-separated catalogue, by column name.
+std::vector<QVariantMap> catalogueRows(const QString& resource)
+{
+    QStringList lines = resourceText(resource).split(u'\n');
+    std::vector<QVariantMap> rows;
+    if (lines.isEmpty())
+        return rows;
+    const QStringList columns = splitCsvLine(lines.takeFirst().trimmed());
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList values = splitCsvLine(line);
+        QVariantMap row;
+        for (int i = 0; i < columns.size() && i < values.size(); ++i)
+            row.insert(columns[i].toLower(), values[i]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Where the printed declaration header lists each withholding type (page, order, labels)
+// and the footer text of each page. Fills only what the user has not filled himself.
+Status fillDeclarationPages(const db::Database& db)
+{
+    const QString pages = QStringLiteral(":/catalogues/typeretenuepages.csv");
+    for (const QVariantMap& row : catalogueRows(pages)) {
+        VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET NUMEROPAGE = :numeropage, "
+                                         "NUMEROORDRE = :numeroordre WHERE NUMEROTYPE = "
+                                         ":numerotype AND NUMEROPAGE IS NULL AND NUMEROORDRE "
+                                         "IS NULL"),
+                          row));
+        VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET LIBELLERETENUE = "
+                                         ":libelleretenue WHERE NUMEROTYPE = :numerotype AND "
+                                         "LIBELLERETENUE IS NULL"),
+                          row));
+        VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET LIBELLEPROPORTION = "
+                                         ":libelleproportion WHERE NUMEROTYPE = :numerotype AND "
+                                         "LIBELLEPROPORTION IS NULL"),
+                          row));
+    }
+    const QString feet = QStringLiteral(":/catalogues/pieddeclaration.csv");
+    for (const QVariantMap& row : catalogueRows(feet)) {
+        auto exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM PIEDDECLARATION WHERE "
+                                               "NUMEROPAGE = :numeropage"),
+                                row);
+        if (!exists)
+            return exists.error();
+        if (exists->toInt() == 0)
+            VK_TRY(db.execute(QStringLiteral("INSERT INTO PIEDDECLARATION (NUMEROPAGE, TEXTE, "
+                                             "NBRLIGNE) VALUES (:numeropage, :texte, :nbrligne)"),
+                              row));
+    }
+    return {};
 }
 
 Status setVersion(const db::Database& db, int v)
@@ -147,8 +267,8 @@ Status install(const db::Database& db)
         VK_TRY(runScript(db, text));
     }
     for (const Catalogue& c : kCatalogues)
-        VK_TRY(loadCatalogue(db, QString::fromLatin1(c.table),
-                             resourceText(QString::fromLatin1(c.resource))));
+        if (c.version == 1)
+            VK_TRY(loadCatalogueResource(db, c));
     VK_TRY(db.execute(QStringLiteral("UPDATE TYPERETENUE SET TOTALBASE = 0, TOTALRETENUE = 0")));
     VK_TRY(setVersion(db, 1));
     VK_TRY(db.commit());

@@ -33,6 +33,15 @@ std::vector<data::Choice> lineKindsOfAmount()
 
 } // namespace
 
+std::vector<data::GridColumn>
+exportColumns(const std::vector<std::pair<QString, data::FieldKind>>& columns)
+{
+    std::vector<data::GridColumn> out;
+    for (const auto& [name, kind] : columns)
+        out.push_back({name, name, kind});
+    return out;
+}
+
 std::vector<data::Choice> identifierKindsWithPassport()
 {
     return data::firstCharacterChoices({"1: Matricule Fiscal", "2: N° CIN", "3: N°Passeport",
@@ -155,6 +164,27 @@ data::TableDescriptor certificateListDescriptor()
         {"L", "MONTANTRETENUE", FieldKind::Amount},
         {"N", "DATEDECLARATION", FieldKind::Date},
     };
+    // Export: the same columns, and the net in M.
+    d.exportSelect = QStringLiteral(
+        "SELECT CODESOCIETE, EXERCICE, DATERETENUE, NUMERO, TYPEIDENTIFIANT, IDENTIFIANT, CODE, "
+        "NOMBENEFICIARE, ADRESSE, ACTIVITE, MONTANTBRUT, MONTANTRETENUE, "
+        "COALESCE(MONTANTBRUT, 0) - COALESCE(MONTANTRETENUE, 0) AS NETSERVI, DATEDECLARATION "
+        "FROM RTENUEALASOURCERECAP WHERE CODESOCIETE = :code AND EXERCICE = :exercice "
+        "ORDER BY NUMERO");
+    d.exportColumns = exportColumns({{"CODESOCIETE", FieldKind::Text},
+                                     {"EXERCICE", FieldKind::Text},
+                                     {"DATERETENUE", FieldKind::Date},
+                                     {"NUMERO", FieldKind::Integer},
+                                     {"TYPEIDENTIFIANT", FieldKind::Text},
+                                     {"IDENTIFIANT", FieldKind::Text},
+                                     {"CODE", FieldKind::Integer},
+                                     {"NOMBENEFICIARE", FieldKind::Text},
+                                     {"ADRESSE", FieldKind::Text},
+                                     {"ACTIVITE", FieldKind::Text},
+                                     {"MONTANTBRUT", FieldKind::Amount},
+                                     {"MONTANTRETENUE", FieldKind::Amount},
+                                     {"NETSERVI", FieldKind::Amount},
+                                     {"DATEDECLARATION", FieldKind::Date}});
     return d;
 }
 
@@ -261,25 +291,6 @@ data::TableDescriptor linesByTypeDescriptor()
         {"TAUX", "Taux", FieldKind::Rate, {}, false, 7},
     };
     return d;
-}
-
-ExportListing certificateExport()
-{
-    ExportListing e;
-    e.sql = QStringLiteral(
-        "SELECT CODESOCIETE, EXERCICE, DATERETENUE, NUMERO, TYPEIDENTIFIANT, IDENTIFIANT, CODE, "
-        "NOMBENEFICIARE, ADRESSE, ACTIVITE, MONTANTBRUT, MONTANTRETENUE, "
-        "COALESCE(MONTANTBRUT, 0) - COALESCE(MONTANTRETENUE, 0) AS NETSERVI, DATEDECLARATION "
-        "FROM RTENUEALASOURCERECAP WHERE CODESOCIETE = :code AND EXERCICE = :exercice "
-        "ORDER BY NUMERO");
-    e.titles = {"CODESOCIETE", "EXERCICE", "DATERETENUE", "NUMERO", "TYPEIDENTIFIANT",
-                "IDENTIFIANT", "CODE", "NOMBENEFICIARE", "ADRESSE", "ACTIVITE", "MONTANTBRUT",
-                "MONTANTRETENUE", "NETSERVI", "DATEDECLARATION"};
-    e.kinds = {FieldKind::Text,    FieldKind::Text,   FieldKind::Date,   FieldKind::Integer,
-               FieldKind::Text,    FieldKind::Text,   FieldKind::Integer, FieldKind::Text,
-               FieldKind::Text,    FieldKind::Text,   FieldKind::Amount, FieldKind::Amount,
-               FieldKind::Amount,  FieldKind::Date};
-    return e;
 }
 
 } // namespace vk::withholdings

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "spreadsheet_seam.h"
 #include "table_descriptor.h"
 
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace vk::withholdings {
@@ -18,7 +18,6 @@ data::TableDescriptor certificateListDescriptor();
 data::TableDescriptor certificateLineDescriptor();
 // Every line of the company and exercise ("Anexe/Type Retenue" box of the list).
 data::TableDescriptor linesByTypeDescriptor();
-ExportListing certificateExport();
 std::vector<data::ImportColumn> certificateLineImportColumns();
 
 // Help pages of the header form.
@@ -28,9 +27,12 @@ QStringList kindOfAmountHelpTexts();   // "0: Montant Brut Nul" to "8: ..."
 
 // Salary withholdings, rebates and withholdings suffered from clients.
 data::TableDescriptor salaryWithholdingDescriptor();
-ExportListing salaryWithholdingExport();
 data::TableDescriptor rebateDescriptor();
 data::TableDescriptor clientWithholdingDescriptor();
+
+// Columns of an Excel export titled with their column names (the layout the import reads).
+std::vector<data::GridColumn>
+exportColumns(const std::vector<std::pair<QString, data::FieldKind>>& columns);
 
 // Choices shared by the forms.
 std::vector<data::Choice> identifierKindsWithPassport();  // five kinds (third parties)

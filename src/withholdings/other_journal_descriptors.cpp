@@ -68,25 +68,27 @@ data::TableDescriptor salaryWithholdingDescriptor()
         {"K", "CONTRIBUTIONSOCIALE", FieldKind::Amount},
     };
     d.importFileName = QStringLiteral("Retenuesalaires.xls");
+    // Export: the imported columns, then the net.
+    d.exportSelect = QStringLiteral(
+                         "SELECT CODESOCIETE, EXERCICE, MATRICULE, MOIS, NOMPRENOM, "
+                         "REVENUIMPOSABLE, AVANTAGENATURE, REVENUREINVESTI, RETENUE, RETENUE20, "
+                         "CONTRIBUTIONSOCIALE, %1 AS NETSERVI FROM RETENUEPERSONNEL "
+                         "WHERE CODESOCIETE = :code AND EXERCICE = :exercice "
+                         "ORDER BY MATRICULE, MOIS")
+                         .arg(kSalaryNet);
+    d.exportColumns = exportColumns({{"CODESOCIETE", FieldKind::Text},
+                                     {"EXERCICE", FieldKind::Text},
+                                     {"MATRICULE", FieldKind::Text},
+                                     {"MOIS", FieldKind::Integer},
+                                     {"NOMPRENOM", FieldKind::Text},
+                                     {"REVENUIMPOSABLE", FieldKind::Amount},
+                                     {"AVANTAGENATURE", FieldKind::Amount},
+                                     {"REVENUREINVESTI", FieldKind::Amount},
+                                     {"RETENUE", FieldKind::Amount},
+                                     {"RETENUE20", FieldKind::Amount},
+                                     {"CONTRIBUTIONSOCIALE", FieldKind::Amount},
+                                     {"NETSERVI", FieldKind::Amount}});
     return d;
-}
-
-ExportListing salaryWithholdingExport()
-{
-    ExportListing e;
-    e.sql = QStringLiteral(
-                "SELECT CODESOCIETE, EXERCICE, MATRICULE, MOIS, NOMPRENOM, REVENUIMPOSABLE, "
-                "AVANTAGENATURE, REVENUREINVESTI, RETENUE, RETENUE20, CONTRIBUTIONSOCIALE, "
-                "%1 AS NETSERVI FROM RETENUEPERSONNEL "
-                "WHERE CODESOCIETE = :code AND EXERCICE = :exercice ORDER BY MATRICULE, MOIS")
-                .arg(kSalaryNet);
-    e.titles = {"CODESOCIETE", "EXERCICE", "MATRICULE", "MOIS", "NOMPRENOM", "REVENUIMPOSABLE",
-                "AVANTAGENATURE", "REVENUREINVESTI", "RETENUE", "RETENUE20",
-                "CONTRIBUTIONSOCIALE", "NETSERVI"};
-    e.kinds = {FieldKind::Text,   FieldKind::Text,   FieldKind::Text,   FieldKind::Integer,
-               FieldKind::Text,   FieldKind::Amount, FieldKind::Amount, FieldKind::Amount,
-               FieldKind::Amount, FieldKind::Amount, FieldKind::Amount, FieldKind::Amount};
-    return e;
 }
 
 data::TableDescriptor rebateDescriptor()

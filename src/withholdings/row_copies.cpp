@@ -100,6 +100,31 @@ Status copyAdditionalTax(data::Dataset& target, const QVariantMap& tax)
                         {"TAUXTAXEADD", "TAUX"}});
 }
 
+Status placeUnderCertificate(const db::Database& db, data::Dataset& line)
+{
+    auto header = firstRow(db,
+                           QStringLiteral("SELECT * FROM RTENUEALASOURCERECAP WHERE CODESOCIETE = "
+                                          ":code AND EXERCICE = :exercice AND NUMERO = :numero"),
+                           {{QStringLiteral("code"), line.value(QStringLiteral("CODESOCIETE"))},
+                            {QStringLiteral("exercice"), line.value(QStringLiteral("EXERCICE"))},
+                            {QStringLiteral("numero"), line.value(QStringLiteral("NUMERO"))}});
+    if (!header)
+        return header.error();
+    if (!*header)
+        return Error::of(QStringLiteral("le certificat N°%1 de l'exercice %2 n'existe pas")
+                             .arg(line.value(QStringLiteral("NUMERO")).toString(),
+                                  line.value(QStringLiteral("EXERCICE")).toString()));
+    const QVariantMap& h = **header;
+    // What the file does not give comes from the header as on a line typed under it; the
+    // third party and dates always do.
+    for (const data::ColumnSource& c : line.rules().fromMasterOnInsert)
+        if (line.value(c.column).isNull())
+            VK_TRY(line.setValue(c.column, h.value(c.source.toUpper())));
+    for (const data::ColumnSource& c : line.rules().fromMasterBeforePost)
+        VK_TRY(line.setValue(c.column, h.value(c.source.toUpper())));
+    return {};
+}
+
 Result<std::optional<QVariantMap>> findThirdParty(const db::Database& db, const QString& text)
 {
     const std::optional<qlonglong> code = integerOf(text);

@@ -27,6 +27,12 @@ Status copyOperationCode(data::Dataset& target, const QVariantMap& code);
 // AUTRESTAXES -> certificate line: the additional tax and its rate.
 Status copyAdditionalTax(data::Dataset& target, const QVariantMap& tax);
 
+// A certificate line read from a file: the certificate it names (company, exercise and
+// NUMERO of the line) gives it what the table's rules take from a header (third party,
+// dates, and the currency when the line has none). A certificate that does not exist
+// refuses the line.
+Status placeUnderCertificate(const db::Database& db, data::Dataset& line);
+
 // Lookups by the text typed in a code box (trimmed; letters in any case). Nothing found
 // is an empty optional, not an error.
 Result<std::optional<QVariantMap>> findThirdParty(const db::Database& db, const QString& text);

@@ -46,6 +46,7 @@ TEST(Procedures, ApurementRemovesTheOtherExercisesOfTheSupplierJournalOnly)
 TEST(Procedures, InitialisationWipesEnteredDataAndKeepsTheCatalogues)
 {
     test::TestDatabase t(true);
+    const int countries = count(t.db(), "SELECT COUNT(*) FROM PAYS");
     VK_ASSERT_OK(t.db().execute("INSERT INTO PAYS (CODE, PAYS) VALUES ('TN', 'TUNISIE')"));
     VK_ASSERT_OK(t.db().execute("EXECUTE PROCEDURE INITIALISATION"));
     for (const char* table : {"SOCIETE", "ANNEXEI", "ANNEXEVII", "RTENUEALASOURCERECAP",
@@ -55,7 +56,7 @@ TEST(Procedures, InitialisationWipesEnteredDataAndKeepsTheCatalogues)
         EXPECT_EQ(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
     EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM TYPERETENUE"), 48);
     EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM TYPERETENUEANNEXEVII"), 21);
-    EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM PAYS"), 1);
+    EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM PAYS"), countries + 1);
 }
 
 TEST(Procedures, CertificateLinesFollowTheirHeaderOnDeleteAndYearChange)

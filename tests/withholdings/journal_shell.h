@@ -4,6 +4,7 @@
 #include "edit_window.h"
 #include "gui_test.h"
 #include "main_window.h"
+#include "pickers.h"
 #include "register_model.h"
 #include "register_window.h"
 #include "test_database.h"
@@ -22,7 +23,7 @@
 namespace vk::test {
 
 // The main window on a copy of the demo database, the demo company chosen, the journal
-// windows registered.
+// windows registered. Pick-lists are closed without a choice unless a test answers them.
 struct JournalShell {
     TestDatabase t{true};
     ui::AppContext context;
@@ -30,6 +31,9 @@ struct JournalShell {
 
     JournalShell() : context(Settings::load(t.writeIni()))
     {
+        ui::setChooseHook([](const data::TableDescriptor&, const QVariantMap&) {
+            return std::optional<QVariantMap>();
+        });
         withholdings::ui::registerWithholdingWindows();
         EXPECT_TRUE(context.connect().ok());
         window = std::make_unique<app::MainWindow>(context);
@@ -48,6 +52,7 @@ struct JournalShell {
             delete sub;
         window.reset();
         settle();
+        ui::setChooseHook({});
     }
 
     template <class W = ui::RegisterWindow>

@@ -3,7 +3,6 @@
 #include "detail_grid.h"
 #include "journal_shell.h"
 #include "journal_commands.h"
-#include "spreadsheet_seam.h"
 #include "supplier_journal_window.h"
 
 #include <QGroupBox>
@@ -125,19 +124,33 @@ TEST(SupplierJournal, LinesTypedInPlaceHelpPagesAndAVatTheLineCannotHold)
     ASSERT_EQ(header->lines().rowCount(), 1);
 
     // The help page follows the column.
-    grid->setCurrentIndex(grid->model()->index(0, 1));
+    grid->view()->setCurrentIndex(grid->model()->index(0, 1));
     EXPECT_EQ(header->helpPages()->currentIndex(), 1);
     // The types of the line's annex.
     EXPECT_EQ(header->typesPage()->rowCount(),
               s.context.db().scalar("SELECT COUNT(*) FROM TYPERETENUE WHERE ANNEXE = 2")->toInt());
-    grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->view()->setCurrentIndex(grid->model()->index(0, 0));
     EXPECT_EQ(header->helpPages()->currentIndex(), 0);
 
-    // A cell typed in place is saved when asked (or when the grid leaves the row).
-    const QModelIndex invoice = grid->model()->index(0, 5);
-    ASSERT_TRUE(grid->model()->setData(invoice, "LOYER AVRIL", Qt::EditRole));
-    EXPECT_EQ(invoice.data().toString(), "LOYER AVRIL");
-    EXPECT_FALSE(grid->model()->setData(grid->model()->index(0, 6), "abc", Qt::EditRole));
+    // A cell typed in place is saved when asked (or when the grid leaves the row); an
+    // amount that cannot be read is refused and leaves the cell as it was.
+    auto typeInCell = [&](int column, const QString& text) {
+        const QModelIndex cell = grid->model()->index(0, column);
+        grid->view()->setCurrentIndex(cell);
+        grid->view()->edit(cell);
+        auto* editor = grid->view()->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        test::settle();
+    };
+    typeInCell(5, "LOYER AVRIL");
+    EXPECT_TRUE(grid->isEditingInPlace());
+    EXPECT_EQ(grid->model()->index(0, 5).data().toString(), "LOYER AVRIL");
+    messages.clear();
+    typeInCell(6, "abc");
+    EXPECT_TRUE(messages.last().contains("abc")) << messages.last().toStdString();
+    EXPECT_EQ(grid->model()->index(0, 6).data().toString(), "1 200.000");
     EXPECT_TRUE(grid->saveEditedRow());
     EXPECT_EQ(s.t.attachAgain()
                   .scalar("SELECT LISTEFACTURE FROM RTENUEALASOURCE WHERE NUMERO = 2")
@@ -146,7 +159,7 @@ TEST(SupplierJournal, LinesTypedInPlaceHelpPagesAndAVatTheLineCannotHold)
 
     // 20 000 at 19 % is a VAT of 3 800, more than a line keeps: said in French, line kept.
     messages.clear();
-    grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->view()->setCurrentIndex(grid->model()->index(0, 0));
     header->openLine();
     ui::EditWindow* line = header->lineForm();
     ASSERT_NE(line, nullptr);
@@ -348,38 +361,4 @@ TEST(OtherJournals, Annex1FromSalariesAsksBeforeReplacingAndReports)
     ASSERT_EQ(rows->rows.size(), 3u);  // rows 1 and 2 replaced, row 3 kept
     EXPECT_EQ(rows->rows[0][1].toString(), "BEN SALAH MOHAMED");
     EXPECT_DOUBLE_EQ(rows->rows[0][2].toDouble(), 4000);
-}
-
-TEST(OtherJournals, ExportExcelWritesTheListingThroughTheWriterPluggedIn)
-{
-    test::MessageRecorder messages;
-    JournalShell s;
-    auto* before = s.open("TFrmretenuespersonnel");
-    EXPECT_FALSE(before->findChild<QPushButton*>("Export Excel")->isEnabled());
-
-    QString writtenTo;
-    int rows = 0;
-    withholdings::setSpreadsheetWriter([&](const QString& path, const QStringList&,
-                                           const auto&, const std::vector<db::Row>& r,
-                                           const withholdings::Progress& progress) -> Status {
-        writtenTo = path;
-        rows = int(r.size());
-        progress(50);
-        return {};
-    });
-    withholdings::ui::setFileChooserHook([](bool save, const QString& suggested) {
-        EXPECT_TRUE(save);
-        EXPECT_TRUE(suggested.endsWith(".xlsx"));
-        return QStringLiteral("/tmp/retenues.xlsx");
-    });
-    auto* list = s.open("TFrmretenuespersonnel");
-    JournalShell::click(list, "Export Excel");
-    withholdings::setSpreadsheetWriter({});
-    withholdings::ui::setFileChooserHook({});
-    EXPECT_EQ(writtenTo, "/tmp/retenues.xlsx");
-    EXPECT_EQ(rows, 4);
-    EXPECT_TRUE(list->isEnabled());
-    EXPECT_TRUE(list->grid()->isVisible());
-    EXPECT_TRUE(messages.last().startsWith("4 ligne(s) exportée(s)"))
-        << messages.last().toStdString();
 }

@@ -3,27 +3,36 @@
 #include "dataset.h"
 #include "table_descriptor.h"
 
-#include <QTableView>
+#include <QWidget>
 
-#include <map>
 #include <vector>
+
+class QLabel;
+class QTableView;
 
 namespace vk::ui {
 
 class RegisterModel;
 
-// The grid of a master/detail window: the rows of a detail dataset (the lines of the row the
-// window edits), kept in step with the dataset's current row. It may let cells be typed in
-// place, with a list of choices for some columns; a row edited in place is saved when the
-// grid moves to another row or saveEditedRow() is called.
-class DetailGrid : public QTableView {
+// A grid over a detail dataset inside a window (the lines of a declaration or of a
+// certificate, the operations of a line). The grid and the dataset share their current row;
+// while the dataset edits a row, that row stays current. Double click or Enter on a row is
+// activated(), the focus coming into the grid is entered(), the dataset's current row is
+// currentRowChanged() and the column the user is on is columnFocused().
+// A grid made editable in place takes typed cells (a list of choices for some columns): a
+// cell editor opening puts its row in edit, and that row is saved when the grid leaves it,
+// on Enter or by saveEditedRow(); Escape abandons it.
+class DetailGrid : public QWidget {
     Q_OBJECT
 public:
     DetailGrid(data::Dataset& dataset, std::vector<data::GridColumn> columns,
-               QWidget* parent = nullptr);
+               const QString& title = QString(), QWidget* parent = nullptr);
 
     data::Dataset& dataset() { return m_dataset; }
-    RegisterModel* registerModel() const { return m_model; }
+    QTableView* view() const { return m_view; }
+    RegisterModel* model() const { return m_model; }
+    QLabel* titleLabel() const { return m_title; }
+
     void setEditableInPlace(bool editable);
     void setColumnChoices(const QString& column, const std::vector<data::Choice>& choices);
     void setColumnReadOnly(const QString& column);
@@ -33,22 +42,25 @@ public:
     QString currentColumnName() const;
 
 signals:
+    void activated();
+    void entered();
+    void currentRowChanged(int row);
     // The cell the user is on changed column, was clicked or got a key.
     void columnFocused(const QString& column);
-    void rowActivated();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool beginEditInPlace(int modelRow);
+    void rowReached(int modelRow);
     void syncToDataset();
 
     data::Dataset& m_dataset;
+    QLabel* m_title = nullptr;
+    QTableView* m_view = nullptr;
     RegisterModel* m_model = nullptr;
     bool m_editingInPlace = false;
-    bool m_syncing = false;
-    bool m_trackingEdits = false;
 };
 
 } // namespace vk::ui

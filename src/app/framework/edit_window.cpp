@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,6 +30,9 @@ constexpr int kFieldsPerColumn = 14;
 
 QString key(const QString& column) { return column.toUpper(); }
 
+// "RETENUESURTVA#2" is the second box of RETENUESURTVA.
+QString dataColumnOf(const QString& field) { return field.section(u'#', 0, 0); }
+
 } // namespace
 
 EditWindow::EditWindow(AppContext& context, data::Dataset& dataset,
@@ -43,9 +47,13 @@ EditWindow::EditWindow(AppContext& context, data::Dataset& dataset,
     buildUi();
     for (auto& [column, binding] : m_bindings)
         load(column);
+    // Values that rules derive while a box is written (amounts that follow a rate) show at
+    // once; the box being written is reloaded by commit() itself.
     connect(&m_dataset, &data::Dataset::valueChanged, this, [this](const QString& column) {
-        if (!m_loading)
-            load(key(column));
+        const QString changed = key(column);
+        for (const auto& [name, binding] : m_bindings)
+            if (binding.dataColumn == changed && name != m_committing)
+                load(name);
     });
 }
 
@@ -90,6 +98,7 @@ void EditWindow::buildUi()
         if (!field.picker.isEmpty()) {
             cell = new QWidget(this);
             auto* row = new QHBoxLayout(cell);
+            m_bindings[key(field.column)].row = row;
             row->setContentsMargins(0, 0, 0, 0);
             row->addWidget(widget, 1);
             auto* button = new QToolButton(cell);
@@ -110,11 +119,11 @@ void EditWindow::buildUi()
         form->addRow(label, cell);
     }
     layout->addLayout(groupsRow);
-    m_footer = new QVBoxLayout;
-    layout->addLayout(m_footer);
-    m_layout = layout;
-    m_spare = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
-    layout->addItem(m_spare);
+    // Grids a window adds below the fields take the spare height; without them the spacer
+    // keeps the fields at the top.
+    m_detail = new QVBoxLayout;
+    layout->addLayout(m_detail, 1);
+    layout->addStretch(0);
 
     auto* buttons = new QHBoxLayout;
     m_buttons = buttons;
@@ -155,6 +164,11 @@ QWidget* EditWindow::createWidget(const data::FormField& field)
         auto* combo = new QComboBox(this);
         for (const data::Choice& c : field.choices)
             combo->addItem(c.label, c.value);
+        // Long items must not widen the form: the box keeps a usual width, its list opens
+        // wide enough to read them.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(20);
+        combo->view()->setMinimumWidth(std::min(combo->view()->sizeHintForColumn(0) + 24, 1000));
         connect(combo, &QComboBox::activated, this, [this, column = field.column] {
             if (commit(key(column)))
                 fieldLeft(column);
@@ -192,22 +206,12 @@ QWidget* EditWindow::createWidget(const data::FormField& field)
         m_order.push_back(widget);
     Binding b;
     b.field = &field;
+    b.dataColumn = key(dataColumnOf(field.column));
     b.widget = widget;
     m_bindings[key(field.column)] = b;
     if (field.readOnly)
         setFieldReadOnly(field.column, true);
     return widget;
-}
-
-QVBoxLayout* EditWindow::footerArea()
-{
-    if (m_spare) {
-        m_layout->removeItem(m_spare);
-        delete m_spare;
-        m_spare = nullptr;
-        m_layout->setStretchFactor(m_footer, 1);
-    }
-    return m_footer;
 }
 
 QGroupBox* EditWindow::takeGroupBox(const QString& group)
@@ -219,6 +223,11 @@ QGroupBox* EditWindow::takeGroupBox(const QString& group)
     m_groupsRow->removeWidget(box);
     m_groups.erase(it);
     return box;
+}
+
+void EditWindow::setDoubleClickAction(const QString& column, std::function<void()> action)
+{
+    m_doubleClickActions[key(column)] = std::move(action);
 }
 
 QPushButton* EditWindow::button(const QString& name) const
@@ -248,6 +257,12 @@ QWidget* EditWindow::field(const QString& column) const
 {
     auto it = m_bindings.find(key(column));
     return it == m_bindings.end() ? nullptr : it->second.widget;
+}
+
+QHBoxLayout* EditWindow::fieldRow(const QString& column) const
+{
+    auto it = m_bindings.find(key(column));
+    return it == m_bindings.end() ? nullptr : it->second.row;
 }
 
 const EditWindow::Binding* EditWindow::bindingOf(const QObject* widget) const
@@ -289,13 +304,17 @@ void EditWindow::load(const QString& column)
     if (it == m_bindings.end())
         return;
     const data::FormField& f = *it->second.field;
-    const QVariant v = m_dataset.value(f.column);
+    const QVariant v = m_dataset.value(it->second.dataColumn);
     QWidget* w = it->second.widget;
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(displayText(v, f.kind));
         edit->setCursorPosition(0);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        combo->setCurrentIndex(combo->findData(v.toString().trimmed()));
+        // Stored values may be right-aligned (" 1") or filled with blanks.
+        int index = combo->findData(v.toString());
+        if (index < 0)
+            index = combo->findData(v.toString().trimmed());
+        combo->setCurrentIndex(index);
     } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
         box->setChecked(v.toString() == QLatin1String("O"));
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
@@ -319,6 +338,11 @@ bool EditWindow::commit(const QString& column)
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->isReadOnly())
             return false;
+        // A number or date left as shown keeps its stored value: the display rounds (amounts
+        // to millimes, rates to two decimals) and must not be written back rounded.
+        if (f.kind != FieldKind::Text && f.kind != FieldKind::Memo
+            && edit->text() == displayText(m_dataset.value(f.column), f.kind))
+            return true;
         std::optional<QVariant> typed = parseTyped(edit->text(), f.kind);
         if (!typed) {
             warn(this, f.kind == FieldKind::Date
@@ -332,20 +356,24 @@ bool EditWindow::commit(const QString& column)
         if (f.rightFillWidth > 0 && !value.isNull())
             value = rightFill(value.toString(), f.rightFillWidth);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        value = combo->currentIndex() < 0 ? m_dataset.value(f.column) : combo->currentData();
+        value = combo->currentIndex() < 0 ? m_dataset.value(it->second.dataColumn)
+                                          : combo->currentData();
     } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
         value = box->isChecked() ? QStringLiteral("O") : QStringLiteral("N");
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
         value = text->toPlainText();
     }
-    m_loading = true;
-    Status s = m_dataset.setValue(f.column, value);
-    m_loading = false;
+    m_committing = column;
+    Status s = m_dataset.setValue(it->second.dataColumn, value);
+    m_committing.clear();
     if (!s) {
         showError(this, s.error());
         return false;
     }
-    load(column);  // shows the value as stored (formatted, right-filled)
+    // Shows the value as stored (formatted, right-filled) in every box of the column.
+    for (const auto& [name, binding] : m_bindings)
+        if (binding.dataColumn == it->second.dataColumn)
+            load(name);
     return true;
 }
 
@@ -370,7 +398,7 @@ bool EditWindow::commitFocusedField()
 
 void EditWindow::focusFirstField()
 {
-    if (QWidget* first = field(m_firstField); first && (first->focusPolicy() & Qt::TabFocus)) {
+    if (QWidget* first = field(m_firstFocus); first && first->focusPolicy() != Qt::NoFocus) {
         first->setFocus();
         return;
     }
@@ -402,6 +430,20 @@ bool EditWindow::eventFilter(QObject* watched, QEvent* event)
     const Binding* b = bindingOf(watched);
     if (!b)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick && !b->readOnly) {
+        // A double click runs the field's own action, or opens its picker as its button does.
+        const QString column = b->field->column;
+        auto action = m_doubleClickActions.find(key(column));
+        const bool picks = !b->field->picker.isEmpty() && m_rules;
+        if (action != m_doubleClickActions.end() || picks) {
+            commitFocusedField();
+            if (action != m_doubleClickActions.end())
+                action->second();
+            else
+                m_rules->pick(*this, column);
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(b->widget)) {
         auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason)

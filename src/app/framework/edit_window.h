@@ -13,7 +13,6 @@
 class QGroupBox;
 class QHBoxLayout;
 class QPushButton;
-class QSpacerItem;
 class QVBoxLayout;
 
 namespace vk::ui {
@@ -44,19 +43,25 @@ public:
     bool isFieldReadOnly(const QString& column) const;
     // Area above the fields for a register's own texts (company identity, frames).
     QVBoxLayout* headerArea() const { return m_header; }
-    // Area below the fields and their boxes, above the buttons (a grid of lines); once used,
-    // it takes the spare height.
-    QVBoxLayout* footerArea();
+    // Area below the fields, above the buttons, for a window's own grids of detail rows;
+    // once it holds something it takes the spare height.
+    QVBoxLayout* detailArea() const { return m_detail; }
+    // The row holding a field that has a picker and its button, where a window adds its own
+    // widgets (a looked-up label); nullptr for other fields.
+    QHBoxLayout* fieldRow(const QString& column) const;
     // Takes the box of a field group out of the form so that the window places it itself.
     QGroupBox* takeGroupBox(const QString& group);
     // The standard buttons by name ("OK", "Annuler", "fermer"), to relabel or hide them.
     QPushButton* button(const QString& name) const;
     // A button of the window's own, before the standard ones.
     QPushButton* addButton(const QString& caption, std::function<void()> action);
-    // The field that takes the focus when the window opens (default: the first one).
-    void setFirstField(const QString& column) { m_firstField = column; }
+    // What a double click on the field does instead of opening its picker (a lookup of the
+    // code typed, which opens the pick-list only when the code is unknown).
+    void setDoubleClickAction(const QString& column, std::function<void()> action);
 
     void setCloseOnF10(bool close) { m_closeOnF10 = close; }
+    // The field focused when the window opens; default: the first one in tab order.
+    void setFirstFocus(const QString& column) { m_firstFocus = column; }
     bool isAccepted() const { return m_accepted; }
     void setAccepted(bool accepted) { m_accepted = accepted; }
     void focusFirstField();
@@ -70,7 +75,9 @@ protected:
 private:
     struct Binding {
         const data::FormField* field = nullptr;
+        QString dataColumn;  // the dataset column (the field name without "#n")
         QWidget* widget = nullptr;
+        QHBoxLayout* row = nullptr;  // picker fields only
         bool readOnly = false;
     };
 
@@ -86,19 +93,18 @@ private:
     data::Dataset& m_dataset;
     data::TableDescriptor m_descriptor;
     RegisterRules* m_rules;
-    std::map<QString, Binding> m_bindings;  // by upper-case column
+    std::map<QString, Binding> m_bindings;  // by upper-case field name
     std::vector<QWidget*> m_order;          // tab order
     QVBoxLayout* m_header = nullptr;
-    QVBoxLayout* m_footer = nullptr;
-    QVBoxLayout* m_layout = nullptr;
-    QSpacerItem* m_spare = nullptr;  // keeps the fields on top while the footer is empty
+    QString m_firstFocus;
+    QVBoxLayout* m_detail = nullptr;
     QHBoxLayout* m_buttons = nullptr;
     QHBoxLayout* m_groupsRow = nullptr;
     std::map<QString, QGroupBox*> m_groups;
-    QString m_firstField;
+    std::map<QString, std::function<void()>> m_doubleClickActions;  // by upper-case field
     bool m_accepted = false;
     bool m_closeOnF10 = false;
-    bool m_loading = false;
+    QString m_committing;  // field being written from its box
 };
 
 } // namespace vk::ui

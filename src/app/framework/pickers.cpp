@@ -60,6 +60,13 @@ void setChooseHook(ChooseHook hook) { chooseHook() = std::move(hook); }
 std::optional<QVariantMap> chooseRow(AppContext& context, const data::TableDescriptor& list,
                                      const QVariantMap& params, QWidget* parent)
 {
+    return chooseRow(context, list, params, parent, {});
+}
+
+std::optional<QVariantMap> chooseRow(AppContext& context, const data::TableDescriptor& list,
+                                     const QVariantMap& params, QWidget* parent,
+                                     const ChooseSetup& setup)
+{
     if (chooseHook())
         return chooseHook()(list, params);
     QDialog dialog(parent);
@@ -77,6 +84,8 @@ std::optional<QVariantMap> chooseRow(AppContext& context, const data::TableDescr
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(window);
     window->searchBox()->setFocus();
+    if (setup)
+        setup(*window);
     dialog.exec();
     return chosen;
 }

@@ -14,11 +14,18 @@ class QWidget;
 namespace vk::ui {
 
 class EditWindow;
+class RegisterWindow;
 
 // A modal list to choose one row from: returns the row's columns, or nothing when the
 // user closes it without a choice.
 std::optional<QVariantMap> chooseRow(AppContext& context, const data::TableDescriptor& list,
                                      const QVariantMap& params, QWidget* parent);
+// The same, with the list window adjusted before it is shown (a pop-up command, no
+// search box).
+using ChooseSetup = std::function<void(RegisterWindow& list)>;
+std::optional<QVariantMap> chooseRow(AppContext& context, const data::TableDescriptor& list,
+                                     const QVariantMap& params, QWidget* parent,
+                                     const ChooseSetup& setup);
 
 // Tests answer pick-lists through this hook instead of a modal window.
 using ChooseHook = std::function<std::optional<QVariantMap>(const data::TableDescriptor& list,

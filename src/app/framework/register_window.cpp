@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "edit_window.h"
+#include "grid_editing.h"
 #include "pickers.h"
 #include "register_model.h"
 #include "value_text.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -84,6 +86,8 @@ RegisterWindow::RegisterWindow(AppContext& context, data::TableDescriptor descri
     for (auto it = options.params.begin(); it != options.params.end(); ++it)
         m_dataset->setParam(it.key(), it.value());
     buildUi(options);
+    if (options.editInGrid)
+        m_gridEditing = new GridEditing(*this);
     m_rules->install(*this);
     if (!context.isConnected()) {
         showError(this, Error::of(context.connectionError()));
@@ -101,12 +105,19 @@ RegisterWindow::~RegisterWindow()
         m_editor->disconnect(this);
         delete m_editor.data();
     }
+    // Nor can the grid's model, whose open cell editors are closed with it.
+    delete m_model;
+    m_model = nullptr;
 }
 
 void RegisterWindow::closeEvent(QCloseEvent* event)
 {
     if (m_editor && !closeWindow(m_editor)) {
         event->ignore();  // the edit window could not save its row: keep both open
+        return;
+    }
+    if (m_gridEditing && !m_gridEditing->finish()) {
+        event->ignore();  // a row typed in the grid was refused: keep it on screen
         return;
     }
     QWidget::closeEvent(event);
@@ -123,6 +134,7 @@ void RegisterWindow::buildUi(const Options& options)
     bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.2);
     m_banner->setFont(bannerFont);
     m_banner->setStyleSheet(QStringLiteral("color: #000080; padding: 6px;"));
+    m_banner->setVisible(!m_descriptor.banner.isEmpty());
     layout->addWidget(m_banner);
 
     m_body = new QWidget(this);
@@ -149,7 +161,12 @@ void RegisterWindow::buildUi(const Options& options)
         setSearchText(upper);
     });
 
-    m_grid = new QTableView(m_body);
+    m_main = new QWidget(m_body);
+    m_mainLayout = new QVBoxLayout(m_main);
+    m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_main, 1);
+
+    m_grid = new QTableView(m_main);
     m_grid->setObjectName(QStringLiteral("grid"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -170,9 +187,7 @@ void RegisterWindow::buildUi(const Options& options)
     }
     m_gridRow = new QHBoxLayout;
     m_gridRow->addWidget(m_grid, 1);
-    body->addLayout(m_gridRow, 1);
-    m_panels = new QVBoxLayout;
-    body->addLayout(m_panels);
+    m_mainLayout->addLayout(m_gridRow, 1);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &RegisterWindow::sortByColumn);
     connect(m_grid, &QTableView::doubleClicked, this, [this] { m_rules->activated(*this); });
@@ -181,7 +196,10 @@ void RegisterWindow::buildUi(const Options& options)
                 if (!current.isValid())
                     return;
                 if (m_dataset->isEditing()) {
-                    syncGridToDataset();  // the row being edited stays current
+                    // A row typed in the grid is saved when left; otherwise the row
+                    // being edited stays current.
+                    if (!m_gridEditing || !m_gridEditing->rowLeft(current.row()))
+                        syncGridToDataset();
                     return;
                 }
                 m_dataset->setCurrent(current.row());
@@ -190,7 +208,7 @@ void RegisterWindow::buildUi(const Options& options)
             [this] { syncGridToDataset(); });
 
     if (!m_descriptor.totals.empty()) {
-        auto* totals = new QWidget(m_body);
+        auto* totals = new QWidget(m_main);
         totals->setObjectName(QStringLiteral("totals"));
         m_totalsLayout = new QGridLayout(totals);
         auto* title = new QLabel(QStringLiteral("Totaux"), totals);
@@ -211,12 +229,12 @@ void RegisterWindow::buildUi(const Options& options)
             m_totalsLayout->addWidget(value, row, col + 1);
             m_totalValues.push_back(value);
         }
-        body->addWidget(totals);
+        m_mainLayout->addWidget(totals);
     }
 
     m_menu = new QMenu(this);
     m_buttons = new QHBoxLayout;
-    body->addLayout(m_buttons);
+    m_mainLayout->addLayout(m_buttons);
     struct Standard {
         QString caption;
         std::function<void()> action;
@@ -269,6 +287,13 @@ QPushButton* RegisterWindow::addCommand(const QString& caption, std::function<vo
     return button;
 }
 
+QAction* RegisterWindow::addMenuItem(const QString& caption, std::function<void()> action)
+{
+    QAction* item = m_menu->addAction(caption);
+    connect(item, &QAction::triggered, this, action);
+    return item;
+}
+
 QPushButton* RegisterWindow::commandButton(const QString& caption) const
 {
     return m_body->findChild<QPushButton*>(caption);
@@ -276,16 +301,28 @@ QPushButton* RegisterWindow::commandButton(const QString& caption) const
 
 void RegisterWindow::setBodyVisible(bool visible) { m_body->setVisible(visible); }
 
+void RegisterWindow::addPanel(QWidget* panel)
+{
+    // Below the grid and the panels added before, above the totals and the buttons.
+    m_mainLayout->insertWidget(1 + m_panels++, panel);
+}
+
 void RegisterWindow::addSidePanel(QWidget* panel)
 {
-    panel->setParent(m_body);
     m_gridRow->addWidget(panel);
 }
 
-void RegisterWindow::addPanel(QWidget* panel)
+QTabWidget* RegisterWindow::tabs(const QString& mainTitle)
 {
-    panel->setParent(m_body);
-    m_panels->addWidget(panel);
+    if (!m_tabs) {
+        auto* body = static_cast<QVBoxLayout*>(m_body->layout());
+        m_tabs = new QTabWidget(m_body);
+        m_tabs->setObjectName(QStringLiteral("pages"));
+        body->replaceWidget(m_main, m_tabs);
+        m_tabs->addTab(m_main, mainTitle);
+        body->setStretchFactor(m_tabs, 1);
+    }
+    return m_tabs;
 }
 
 QString RegisterWindow::shownRowsCondition() const
@@ -396,7 +433,9 @@ QString RegisterWindow::totalText(int index) const
 
 void RegisterWindow::syncGridToDataset()
 {
-    const int row = m_dataset->current();
+    int row = m_model->editingRow();  // a row being typed in the grid
+    if (row < 0)
+        row = m_model->toModelRow(m_dataset->current());
     if (row < 0 || row >= m_model->rowCount())
         return;
     const QModelIndex current = m_grid->currentIndex();
@@ -407,6 +446,10 @@ void RegisterWindow::syncGridToDataset()
 
 void RegisterWindow::defaultAdd()
 {
+    if (m_gridEditing) {
+        m_gridEditing->add();
+        return;
+    }
     if (m_editor) {
         m_editor->activateWindow();
         return;
@@ -425,6 +468,10 @@ void RegisterWindow::defaultAdd()
 
 void RegisterWindow::defaultModify()
 {
+    if (m_gridEditing) {
+        m_gridEditing->modify();
+        return;
+    }
     if (m_editor) {
         m_editor->activateWindow();
         return;
@@ -476,6 +523,8 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (m_gridEditing && m_gridEditing->keyPressed(key->key(), m_grid->currentIndex().column()))
+            return true;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             m_rules->activated(*this);
             return true;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -17,11 +18,13 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QTabWidget;
 class QVBoxLayout;
 
 namespace vk::ui {
 
 class EditWindow;
+class GridEditing;
 class RegisterModel;
 class RegisterWindow;
 
@@ -65,6 +68,7 @@ public:
         bool standardCommands = true;  // Ajouter, Modifier, Supprimer (and Imprimer)
         bool printCommand = true;
         QVariantMap params;            // extra parameters of the descriptor's statement
+        bool editInGrid = false;       // rows are added and changed in the grid itself
     };
 
     RegisterWindow(AppContext& context, data::TableDescriptor descriptor,
@@ -101,10 +105,18 @@ public:
     QPushButton* addCommand(const QString& caption, std::function<void()> action,
                             const QString& hint = QString(), bool inMenu = false);
     QPushButton* commandButton(const QString& caption) const;
+    // Pop-up menu item alone (a command whose button has another caption, "Fermer").
+    QAction* addMenuItem(const QString& caption, std::function<void()> action);
+    QMenu* popupMenu() const { return m_menu; }
     void setBodyVisible(bool visible);  // grid, search and buttons (company choice hides them)
-    // A register's own boxes: beside the grid (right) or under it.
-    void addSidePanel(QWidget* panel);
+    // A box of the register's own below the grid (hidden tools, a second list), or beside
+    // it on the right.
     void addPanel(QWidget* panel);
+    void addSidePanel(QWidget* panel);
+    // Puts the grid, its panels and buttons on a first tab titled mainTitle and returns
+    // the tabs, so that the register can add pages of its own; the search stays above.
+    QTabWidget* tabs(const QString& mainTitle);
+    GridEditing* gridEditing() const { return m_gridEditing; }
 
     // Default command behaviour, for rules that extend rather than replace it.
     void defaultAdd();
@@ -141,8 +153,12 @@ private:
     QLineEdit* m_search = nullptr;
     QTableView* m_grid = nullptr;
     QWidget* m_body = nullptr;
-    QHBoxLayout* m_gridRow = nullptr;
-    QVBoxLayout* m_panels = nullptr;
+    QWidget* m_main = nullptr;  // grid, panels, totals and buttons
+    QVBoxLayout* m_mainLayout = nullptr;
+    QHBoxLayout* m_gridRow = nullptr;  // the grid and the side panels
+    int m_panels = 0;
+    QTabWidget* m_tabs = nullptr;
+    GridEditing* m_gridEditing = nullptr;
     QGridLayout* m_totalsLayout = nullptr;
     std::vector<QLabel*> m_totalValues;
     QHBoxLayout* m_buttons = nullptr;

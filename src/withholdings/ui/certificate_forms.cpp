@@ -140,8 +140,6 @@ void CertificateLineRules::editorReady(EditWindow& editor)
         cancel->setVisible(false);
     if (QWidget* annex = editor.field(QStringLiteral("CATEGORIERETENUE")))
         annex->setToolTip(QStringLiteral("1/2/3/4/5/6"));
-    for (const char* c : {"TYPERETENUE", "TYPERS", "CODEDEVISE", "CODETAXADD"})
-        pickOnDoubleClick(editor, *this, QLatin1String(c));
 }
 
 // ---- Header form ----
@@ -152,7 +150,7 @@ CertificateForm::CertificateForm(vk::ui::AppContext& context, data::Dataset& hea
     : EditWindow(context, headers, descriptor, rules, parent),
       m_lines(std::make_unique<data::Dataset>(context.db(), QStringLiteral("RTENUEALASOURCE")))
 {
-    setFirstField(QStringLiteral("DATERETENUE"));
+    setFirstFocus(QStringLiteral("DATERETENUE"));
     setAccepted(true);  // whatever closes the form, the header typed is kept
     resize(1356, 760);
     const data::TableDescriptor lines = certificateLineDescriptor();
@@ -186,7 +184,7 @@ void CertificateForm::buildLinesArea()
 {
     const data::TableDescriptor lines = certificateLineDescriptor();
     auto* row = new QHBoxLayout;
-    m_grid = new vk::ui::DetailGrid(*m_lines, lines.columns, this);
+    m_grid = new vk::ui::DetailGrid(*m_lines, lines.columns, QString(), this);
     m_grid->setObjectName(QStringLiteral("lignes"));
     m_grid->setEditableInPlace(true);
     m_grid->setColumnChoices(QStringLiteral("CATEGORIERETENUE"),
@@ -202,8 +200,12 @@ void CertificateForm::buildLinesArea()
             numbers.push_back({r[0].toString(), r[0].toString()});
         m_grid->setColumnChoices(QStringLiteral("TYPERETENUE"), numbers);
     }
-    m_grid->installEventFilter(this);
-    connect(m_grid, &vk::ui::DetailGrid::rowActivated, this, &CertificateForm::openLine);
+    // Entering the lines of a header never saved saves it first.
+    connect(m_grid, &vk::ui::DetailGrid::entered, this, [this] {
+        if (dataset().state() == data::Dataset::State::Insert)
+            saveHeader();
+    });
+    connect(m_grid, &vk::ui::DetailGrid::activated, this, &CertificateForm::openLine);
     connect(m_grid, &vk::ui::DetailGrid::columnFocused, this, &CertificateForm::showHelpFor);
     row->addWidget(m_grid, 3);
 
@@ -220,7 +222,7 @@ void CertificateForm::buildLinesArea()
     m_help->addTab(helpText(QStringList{kindOfAmountHelpTitle()} + kindOfAmountHelpTexts(), m_help),
                    QStringLiteral("Type Mt Act.Comm."));
     row->addWidget(m_help, 2);
-    footerArea()->addLayout(row, 1);
+    detailArea()->addLayout(row, 1);
 
     // Under the lines: the company box, the totals of the lines and the header's amounts.
     auto* bottom = new QHBoxLayout;
@@ -231,7 +233,7 @@ void CertificateForm::buildLinesArea()
     bottom->addWidget(m_totals, 1);
     if (QGroupBox* amounts = takeGroupBox(QStringLiteral("Montants du certificat")))
         bottom->addWidget(amounts);
-    footerArea()->addLayout(bottom);
+    detailArea()->addLayout(bottom);
 
     connect(m_lines.get(), &data::Dataset::reopened, this, &CertificateForm::refreshTotals);
     connect(m_lines.get(), &data::Dataset::rowsAppended, this, &CertificateForm::refreshTotals);
@@ -387,15 +389,6 @@ void CertificateForm::deleteLine()
         return;
     if (Status s = m_lines->remove(); !s)
         vk::ui::showError(this, s.error());
-}
-
-bool CertificateForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // Entering the lines of a header never saved saves it first.
-    if (watched == m_grid && event->type() == QEvent::FocusIn
-        && dataset().state() == data::Dataset::State::Insert)
-        saveHeader();
-    return EditWindow::eventFilter(watched, event);
 }
 
 void CertificateForm::closeEvent(QCloseEvent* event)

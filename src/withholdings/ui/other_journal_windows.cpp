@@ -4,6 +4,7 @@
 #include "edit_window.h"
 #include "journal_commands.h"
 #include "journal_descriptors.h"
+#include "journal_printing.h"
 #include "register_window.h"
 #include "supplier_journal_window.h"
 #include "withholding_windows.h"
@@ -46,17 +47,15 @@ public:
     void install(RegisterWindow& window) override
     {
         addImportCommand(window, QStringLiteral("Importation"),
-                         QStringLiteral("Importation des Données à partir d'Excel et Autres"),
-                         [&window]() -> data::Dataset& { return window.dataset(); },
-                         window.descriptor().importColumns);
-        addExportCommand(window, salaryWithholdingExport());
+                         QStringLiteral("Importation des Données à partir d'Excel et Autres"));
+        addExportCommand(window);
     }
     Status prepareNewRow(RegisterWindow& window) override { return requireCompany(window); }
     void editorReady(EditWindow& editor) override
     {
-        editor.setFirstField(QStringLiteral("MOIS"));
+        editor.setFirstFocus(QStringLiteral("MOIS"));
         m_codes.reset(editor, {QStringLiteral("MATRICULE")});
-        onDoubleClick(editor, QStringLiteral("MATRICULE"), [this, &editor] {
+        editor.setDoubleClickAction(QStringLiteral("MATRICULE"), [this, &editor] {
             lookUpEmployee(editor, false);
             m_codes.remember(editor, QStringLiteral("MATRICULE"));
         });
@@ -99,7 +98,7 @@ private:
 // Rebates and client withholdings: the beneficiary filled from the third parties.
 class ThirdPartyRules : public vk::ui::RegisterRules {
 public:
-    ThirdPartyRules(QStringList printEntries, QString firstField)
+    ThirdPartyRules(std::vector<PrintEntry> printEntries, QString firstField)
         : m_printEntries(std::move(printEntries)), m_firstField(std::move(firstField))
     {
     }
@@ -110,10 +109,10 @@ public:
     }
     void editorReady(EditWindow& editor) override
     {
-        editor.setFirstField(m_firstField);
+        editor.setFirstFocus(m_firstField);
         m_codes.reset(editor, lookedUpColumns());
         for (const QString& c : lookedUpColumns())
-            onDoubleClick(editor, c, [this, &editor, c] {
+            editor.setDoubleClickAction(c, [this, &editor, c] {
                 lookUp(editor, c, false);
                 m_codes.remember(editor, c);
             });
@@ -144,13 +143,13 @@ protected:
     LookedUpCodes m_codes;
 
 private:
-    QStringList m_printEntries;
+    std::vector<PrintEntry> m_printEntries;
     QString m_firstField;
 };
 
 class ClientRules : public ThirdPartyRules {
 public:
-    ClientRules() : ThirdPartyRules(certificatePrintEntries(), QStringLiteral("DATERETENUE")) {}
+    ClientRules() : ThirdPartyRules(clientPrintEntries(), QStringLiteral("DATERETENUE")) {}
     void fieldLeft(EditWindow& editor, const QString& column) override
     {
         if (column.compare(QLatin1String("MONTANTBRUT"), Qt::CaseInsensitive) == 0
@@ -198,10 +197,8 @@ QWidget* createSalaryWithholdings(vk::ui::AppContext& context)
 QWidget* createRebates(vk::ui::AppContext& context)
 {
     return createRegister(context, rebateDescriptor(),
-                          std::make_unique<ThirdPartyRules>(
-                              QStringList{"Etat périodique des Ristournes",
-                                          "Etat des Ristournes par Tier"},
-                              QStringLiteral("DATERISTOURNE")));
+                          std::make_unique<ThirdPartyRules>(rebatePrintEntries(),
+                                                            QStringLiteral("DATERISTOURNE")));
 }
 
 QWidget* createClientWithholdings(vk::ui::AppContext& context)

@@ -6,7 +6,9 @@
 #include "journal_commands.h"
 #include "journal_descriptors.h"
 #include "journal_maintenance.h"
+#include "journal_printing.h"
 #include "reference_pickers.h"
+#include "row_copies.h"
 #include "register_model.h"
 
 #include <QAction>
@@ -18,19 +20,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace vk::withholdings::ui {
 
 using vk::ui::EditWindow;
 using vk::ui::RegisterWindow;
-
-QStringList certificatePrintEntries()
-{
-    return {"Certificat de Retenue",        "Etat périodique des Retenue",
-            "Etat des Retenues par Tier",   "Etat des Retenue Déclarées",
-            "Etat des Retenues en Instance", "Etat Par Type de Retenue"};
-}
 
 void SupplierJournalRules::install(RegisterWindow& window)
 {
@@ -47,18 +43,20 @@ void SupplierJournalRules::install(RegisterWindow& window)
     m_lines->setParam(QStringLiteral("exercice"), window.exercise());
     m_lines->setSql(QStringLiteral("%1 WHERE %2 ORDER BY %3")
                         .arg(byType.select, byType.scope, byType.defaultOrder));
-    m_linesGrid = new vk::ui::DetailGrid(*m_lines, byType.columns, box);
+    m_linesGrid = new vk::ui::DetailGrid(*m_lines, byType.columns, QString(), box);
     m_linesGrid->setObjectName(QStringLiteral("lignesParType"));
     m_linesGrid->setMinimumWidth(300);
-    m_linesGrid->horizontalHeader()->setSectionsClickable(true);
-    m_linesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(m_linesGrid, &QWidget::customContextMenuRequested, box, [this](QPoint pos) {
-        QMenu menu(m_linesGrid);
-        QObject::connect(menu.addAction(QStringLiteral("Changer Type")), &QAction::triggered,
-                         m_linesGrid, [this] { showTypeChange(); });
-        menu.exec(m_linesGrid->viewport()->mapToGlobal(pos));
-    });
-    QObject::connect(m_linesGrid->horizontalHeader(), &QHeaderView::sectionClicked, box,
+    m_linesGrid->view()->horizontalHeader()->setSectionsClickable(true);
+    m_linesGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_linesGrid->view(), &QWidget::customContextMenuRequested, box,
+                     [this](QPoint pos) {
+                         QMenu menu(m_linesGrid);
+                         QObject::connect(menu.addAction(QStringLiteral("Changer Type")),
+                                          &QAction::triggered, m_linesGrid,
+                                          [this] { showTypeChange(); });
+                         menu.exec(m_linesGrid->view()->viewport()->mapToGlobal(pos));
+                     });
+    QObject::connect(m_linesGrid->view()->horizontalHeader(), &QHeaderView::sectionClicked, box,
                      [this, byType](int section) {
                          const bool byTypeColumn = byType.columns[size_t(section)].column
                                                    == QLatin1String("TYPERETENUE");
@@ -66,7 +64,7 @@ void SupplierJournalRules::install(RegisterWindow& window)
                                              .arg(byType.select, byType.scope,
                                                   byTypeColumn ? QStringLiteral("TYPERETENUE")
                                                                : QStringLiteral("NUMERO")));
-                         m_linesGrid->registerModel()->setSortedColumn(section);
+                         m_linesGrid->model()->setSortedColumn(section);
                          m_window->searchLabel()->setText(byType.columns[size_t(section)].title);
                          if (Status s = m_lines->open(); !s)
                              vk::ui::showError(m_window, s.error());
@@ -109,51 +107,28 @@ void SupplierJournalRules::install(RegisterWindow& window)
     window.addCommand(QStringLiteral("Nettoyer la base"), [this] { purge(); },
                       QStringLiteral("Nettoyer la base"), true);
     addImportCommand(window, QStringLiteral("Import Récap"),
-                     QStringLiteral("Importation du Fichier Récap à partir d'Excel et Autres"),
-                     [&window]() -> data::Dataset& { return window.dataset(); },
-                     window.descriptor().importColumns);
-    addExportCommand(window, certificateExport());
+                     QStringLiteral("Importation du Fichier Récap à partir d'Excel et Autres"));
+    addExportCommand(window);
     // Lines read from a file go under their certificate, which gives them its third party
     // and dates.
-    auto headers = std::make_shared<data::Dataset>(window.context().db(),
-                                                   QStringLiteral("RTENUEALASOURCERECAP"));
-    auto lines = std::make_shared<data::Dataset>(window.context().db(),
-                                                 QStringLiteral("RTENUEALASOURCE"));
-    lines->setSql(QStringLiteral("SELECT * FROM RTENUEALASOURCE WHERE 1 = 0"));
-    lines->setMaster(headers.get());
-    addImportCommand(
-        window, QStringLiteral("Import Détail"),
-        QStringLiteral("Importation Fichier détail à partir d'Excel et Autres"),
-        [lines]() -> data::Dataset& {
-            (void)lines->open();
-            return *lines;
-        },
-        certificateLineImportColumns(),
-        [headers, &window](const db::Row& cells) -> Status {
-            auto cell = [&](int i) {
-                return size_t(i) < cells.size() ? cells[size_t(i)] : QVariant();
-            };
-            const QString code = cell(0).toString().trimmed().isEmpty() ? window.companyCode()
-                                                                        : cell(0).toString();
-            const QString exercise = cell(1).toString().trimmed().isEmpty()
-                                         ? window.exercise()
-                                         : cell(1).toString().trimmed();
-            headers->setSql(QStringLiteral("SELECT * FROM RTENUEALASOURCERECAP WHERE "
-                                           "CODESOCIETE = :c AND EXERCICE = :e AND NUMERO = :n"));
-            headers->setParam("c", code);
-            headers->setParam("e", exercise);
-            headers->setParam("n", cell(2).toString().trimmed().toLongLong());
-            VK_TRY(headers->open());
-            if (headers->isEmpty())
-                return Error::of(QStringLiteral("le certificat N°%1 de l'exercice %2 n'existe pas")
-                                     .arg(cell(2).toString(), exercise));
-            return {};
-        });
+    vk::ui::RegisterImport lines;
+    lines.table = QStringLiteral("RTENUEALASOURCE");
+    lines.columns = certificateLineImportColumns();
+    lines.beforePost = [&window](data::Dataset& line) {
+        return placeUnderCertificate(window.context().db(), line);
+    };
+    // The lines box shows every line: those just imported too.
+    addImportCommand(window, QStringLiteral("Import Détail"),
+                     QStringLiteral("Importation Fichier détail à partir d'Excel et Autres"),
+                     lines, [this] {
+                         if (Status s = m_lines->open(); !s)
+                             vk::ui::showError(m_window, s.error());
+                     });
 }
 
 std::function<void()> SupplierJournalRules::printAction(RegisterWindow& window)
 {
-    return printMenuAction(window, certificatePrintEntries());
+    return printMenuAction(window, supplierPrintEntries());
 }
 
 Status SupplierJournalRules::prepareNewRow(RegisterWindow& window)
@@ -170,12 +145,10 @@ void SupplierJournalRules::editorReady(EditWindow& editor)
 {
     m_lookedUpCode = editor.value(QStringLiteral("CODE"));
     // A double click looks the code up again (the pick-list when it is unknown).
-    onDoubleClick(editor, QStringLiteral("CODE"), [this, &editor] {
+    editor.setDoubleClickAction(QStringLiteral("CODE"), [this, &editor] {
         lookUpThirdParty(editor, false);
         m_lookedUpCode = editor.value(QStringLiteral("CODE"));
     });
-    for (const char* c : {"CODEPAYS", "DEVISE"})
-        pickOnDoubleClick(editor, *this, QLatin1String(c));
 }
 
 void SupplierJournalRules::fieldLeft(EditWindow& editor, const QString& column)

@@ -57,7 +57,4 @@ private:
 
 QWidget* createSupplierJournal(vk::ui::AppContext& context);
 
-// The print menu of the supplier journal and of the client withholdings.
-QStringList certificatePrintEntries();
-
 } // namespace vk::withholdings::ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "result.h"
+#include "statement.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace vk::data {
+class Dataset;
+}
+
+namespace vk::annexes {
+
+// One annex row as the rules see it: values by upper-case column name. An absent
+// column reads as null and ignores writes, so the same rules run over an edit
+// window's row, a map in a test or a row read by the verification.
+class RowAccess {
+public:
+    virtual ~RowAccess() = default;
+    virtual QVariant value(const QString& column) const = 0;
+    virtual void setValue(const QString& column, const QVariant& value) = 0;
+
+    // An amount as the windows read it: null (or not a number) counts as 0.
+    double amount(const QString& column) const;
+    QString text(const QString& column) const { return value(column).toString(); }
+    bool isNull(const QString& column) const;
+    void setAmount(const QString& column, double v) { setValue(column, v); }
+};
+
+// A row held in a QVariantMap (tests, windows that keep their own copy).
+class MapRow : public RowAccess {
+public:
+    MapRow() = default;
+    explicit MapRow(QVariantMap values);
+    QVariant value(const QString& column) const override;
+    void setValue(const QString& column, const QVariant& value) override;
+    const QVariantMap& values() const { return m_values; }
+
+private:
+    QVariantMap m_values;
+};
+
+// The row a dataset is inserting or editing (an edit window's row): writes go through
+// the dataset, which tells the window; the first refused write is kept in status().
+class DatasetRow : public RowAccess {
+public:
+    explicit DatasetRow(data::Dataset& dataset) : m_dataset(dataset) {}
+    QVariant value(const QString& column) const override;
+    void setValue(const QString& column, const QVariant& value) override;
+    const Status& status() const { return m_status; }
+
+private:
+    data::Dataset& m_dataset;
+    Status m_status;
+};
+
+// Column positions of a result set, shared by every row read from it.
+class ColumnIndex {
+public:
+    explicit ColumnIndex(const std::vector<db::ColumnInfo>& columns);
+    int indexOf(const QString& column) const;
+    int size() const { return int(m_index.size()); }
+
+private:
+    QHash<QString, int> m_index;
+};
+
+// A row fetched from the database, edited in place (the verification's batch).
+class BufferRow : public RowAccess {
+public:
+    BufferRow(const ColumnIndex& index, db::Row& row) : m_index(index), m_row(row) {}
+    QVariant value(const QString& column) const override;
+    void setValue(const QString& column, const QVariant& value) override;
+
+private:
+    const ColumnIndex& m_index;
+    db::Row& m_row;
+};
+
+// Counts characters as the database does (a surrogate pair is one character).
+int characterCount(const QString& text);
+
+// Fills a text with blanks on the right to exactly `width` characters. A value stored
+// with leading blanks is filled the same way and never passes the width; a null value
+// becomes `width` blanks. A text already longer than the width is an error, never cut.
+Result<QString> fillToWidth(const QVariant& value, int width);
+
+// A date as the data layer gives it (QDate, or QDateTime in dialect 1), or a text
+// typed "DD/MM/YYYY"; an invalid QDate when there is none.
+QDate dateOf(const QVariant& value);
+
+// Two stored values that mean the same (text, numbers of any width, dates, nulls).
+bool sameValue(const QVariant& a, const QVariant& b);
+
+} // namespace vk::annexes

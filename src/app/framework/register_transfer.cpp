@@ -1,0 +1,266 @@
+#include "register_transfer.h"
+
+#include "dialogs.h"
+#include "edit_window.h"
+#include "register_window.h"
+#include "table_import.h"
+#include "xlsx_writer.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+
+namespace vk::ui {
+
+using data::FieldKind;
+
+namespace {
+
+FileChooserHook& fileHook()
+{
+    static FileChooserHook hook;
+    return hook;
+}
+
+imports::ColumnKind exportKind(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Integer: return imports::ColumnKind::Integer;
+    case FieldKind::Amount: return imports::ColumnKind::Amount;
+    case FieldKind::Rate: return imports::ColumnKind::Rate;
+    case FieldKind::Date: return imports::ColumnKind::Date;
+    default: return imports::ColumnKind::Text;
+    }
+}
+
+imports::ValueKind importKind(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Integer: return imports::ValueKind::Integer;
+    case FieldKind::Amount:
+    case FieldKind::Rate: return imports::ValueKind::Amount;
+    case FieldKind::Date: return imports::ValueKind::Date;
+    case FieldKind::Flag: return imports::ValueKind::Flag;
+    default: return imports::ValueKind::Text;
+    }
+}
+
+// A percentage gauge over a long task; "Annuler" stops it.
+class Gauge {
+public:
+    Gauge(QWidget* parent, const QString& text)
+        : m_dialog(text, QStringLiteral("Annuler"), 0, 100, parent)
+    {
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(300);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+    }
+    imports::Progress callback()
+    {
+        return [this](qint64 done, qint64 total) {
+            m_dialog.setValue(total > 0 ? int(done * 100 / total) : 100);
+            return !m_dialog.wasCanceled();
+        };
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+QVariant fixedValue(const QVariantMap& fixed, const QString& column)
+{
+    for (auto it = fixed.begin(); it != fixed.end(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+bool isBlankCell(const QVariant& cell)
+{
+    auto text = imports::convertCell(cell, imports::ValueKind::Text);
+    return text && (text->isNull() || text->toString().trimmed().isEmpty());
+}
+
+// Mapped columns that are also fixed: their cells may be empty or repeat the fixed value.
+Status checkFixedCells(const imports::Sheet& sheet, const imports::TableImport& spec,
+                       const std::vector<data::ImportColumn>& checked, const QString& file)
+{
+    for (int r = spec.firstRow - 1; r < sheet.rowCount(); ++r) {
+        bool dataRow = false;
+        for (const imports::ImportColumn& c : spec.columns)
+            dataRow = dataRow || !isBlankCell(sheet.cell(r, imports::columnIndex(c.letter)));
+        if (!dataRow)
+            continue;  // the import skips it
+        for (const data::ImportColumn& c : checked) {
+            const QVariant cell = sheet.cell(r, imports::columnIndex(c.letter));
+            if (isBlankCell(cell))
+                continue;
+            const QString wanted = fixedValue(spec.fixedValues, c.column).toString().trimmed();
+            auto text = imports::convertCell(cell, importKind(c.kind));
+            if (text && text->toString().trimmed() == wanted)
+                continue;
+            imports::ImportError e;
+            e.file = file;
+            e.row = r + 1;
+            e.letter = imports::columnLetters(imports::columnIndex(c.letter));
+            e.column = c.column;
+            e.value = imports::cellText(cell);
+            e.reason = QStringLiteral("la ligne n'appartient pas au registre ouvert (« %1 » "
+                                      "attendu)")
+                           .arg(wanted);
+            return Error::of(e.message() + QStringLiteral(" Aucune ligne n'a été importée."));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void setFileChooserHook(FileChooserHook hook) { fileHook() = std::move(hook); }
+
+QString chooseFile(QWidget* parent, FileMode mode, const QString& title, const QString& suggested,
+                   const QString& filter)
+{
+    if (fileHook())
+        return fileHook()(mode, title, suggested, filter);
+    return mode == FileMode::Open
+               ? QFileDialog::getOpenFileName(parent, title, suggested, filter)
+               : QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}
+
+QString spreadsheetFilter()
+{
+    return QStringLiteral("Classeurs (*.xlsx *.xls *.csv);;Tous les fichiers (*)");
+}
+
+Status exportShownRows(RegisterWindow& window, const QString& path)
+{
+    const data::TableDescriptor& d = window.descriptor();
+    data::Dataset& ds = window.dataset();
+    if (ds.sql().isEmpty())
+        return Error::of(QStringLiteral("Le registre n'est pas ouvert."));
+    // The rows the register shows, read again as a whole (the grid fetches lazily).
+    const bool ownLayout = !d.exportSelect.isEmpty();
+    auto rows = window.context().db().query(ownLayout ? d.exportSelect : ds.sql(), ds.params());
+    if (!rows)
+        return rows.error();
+    std::vector<imports::ExportColumn> columns;
+    std::vector<int> source;
+    for (const data::GridColumn& c : ownLayout ? d.exportColumns : d.columns) {
+        const int index = rows->indexOf(c.column);
+        if (c.hidden || index < 0)
+            continue;
+        columns.push_back({c.title, exportKind(c.kind)});
+        source.push_back(index);
+    }
+    Gauge gauge(&window, QStringLiteral("Export Excel en cours..."));
+    imports::ExportOptions options;
+    options.progress = gauge.callback();
+    return imports::writeXlsx(
+        path, columns, int(rows->rows.size()),
+        [&](int r) {
+            QVariantList out;
+            for (int i : source)
+                out << rows->rows[size_t(r)][size_t(i)];
+            return out;
+        },
+        options);
+}
+
+void runExportCommand(RegisterWindow& window, const QString& suggestedPath)
+{
+    QString path = chooseFile(&window, FileMode::Save, QStringLiteral("Export Excel"),
+                              suggestedPath, QStringLiteral("Classeur Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".xlsx");
+    Status s = exportShownRows(window, path);
+    if (!s && !imports::isCancelled(s.error()))
+        showError(&window, s.error().withContext(QStringLiteral("L'export Excel vers « %1 » a "
+                                                                "échoué")
+                                                     .arg(QDir::toNativeSeparators(path))));
+}
+
+Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
+                               const RegisterImport& import)
+{
+    const data::TableDescriptor& d = window.descriptor();
+    const bool otherTable = !import.table.isEmpty();
+    const std::vector<data::ImportColumn>& columns = otherTable ? import.columns
+                                                                : d.importColumns;
+    if (columns.empty())
+        return Error::of(QStringLiteral("Ce registre n'a pas de modèle d'importation."));
+    auto book = imports::readSpreadsheet(path);
+    if (!book)
+        return book.error();
+    if (book->sheets.empty())
+        return Error::of(QStringLiteral("Le fichier « %1 » ne contient aucune feuille.")
+                             .arg(QFileInfo(path).fileName()));
+    const imports::Sheet& sheet = book->sheets.front();
+    const QString file = QFileInfo(path).fileName();
+
+    imports::TableImport spec;
+    spec.table = otherTable ? import.table : d.table;
+    spec.firstRow = d.importFirstRow;
+    spec.fixedValues = import.fixedValues;
+    spec.beforePost = import.beforePost;
+    std::vector<data::ImportColumn> checked;
+    for (const data::ImportColumn& c : columns) {
+        if (fixedValue(import.fixedValues, c.column).isValid())
+            checked.push_back(c);
+        else
+            spec.columns.push_back(
+                imports::ImportColumn::at(c.letter, c.column, importKind(c.kind)));
+    }
+    VK_TRY(checkFixedCells(sheet, spec, checked, file));
+    Gauge gauge(&window, QStringLiteral("Importation de « %1 » en cours...").arg(file));
+    spec.progress = gauge.callback();
+    return imports::importSheet(window.context().db(), sheet, spec, file);
+}
+
+QString defaultImportPath(RegisterWindow& window)
+{
+    const QDir dir(window.context().modelesExcel());
+    const QString base = window.descriptor().importFileName;
+    if (!QFileInfo(base).suffix().isEmpty())
+        return dir.filePath(base);
+    for (const char* extension : {".xlsx", ".xls", ".csv"}) {
+        const QString candidate = dir.filePath(base + QLatin1String(extension));
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return dir.filePath(base + QStringLiteral(".xls"));
+}
+
+void runImportCommand(RegisterWindow& window, const RegisterImport& import)
+{
+    if (window.editor()) {
+        warn(&window, QStringLiteral("Fermez la fenêtre de mise à jour avant d'importer."));
+        return;
+    }
+    const QString path =
+        chooseFile(&window, FileMode::Open,
+                   QStringLiteral("Importation des Données à partir d'Excel et Autres"),
+                   defaultImportPath(window), spreadsheetFilter());
+    if (path.isEmpty())
+        return;
+    auto imported = importIntoRegister(window, path, import);
+    if (Status s = window.reopen(); !s)
+        showError(&window, s.error());
+    if (!imported) {
+        if (imports::isCancelled(imported.error()))
+            inform(&window, imported.error().message);
+        else
+            showError(&window, imported.error());
+        return;
+    }
+    inform(&window, *imported == 1
+                        ? QStringLiteral("Importation terminée : 1 ligne importée.")
+                        : QStringLiteral("Importation terminée : %1 lignes importées.")
+                              .arg(*imported));
+}
+
+} // namespace vk::ui

@@ -1,0 +1,443 @@
+// .xlsx reader: the zip container through libzip, its XML parts through QXmlStreamReader.
+// Elements are matched by local name, so prefixed producers (<x:c>) read the same.
+
+#include "spreadsheet_internal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace vk::imports::detail {
+
+namespace {
+
+const QString kKind = QStringLiteral("Excel (.xlsx)");
+// A part larger than this is not a spreadsheet anyone types (and guards against zip bombs).
+constexpr zip_uint64_t kMaxPartSize = 512ull * 1024 * 1024;
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+struct Relationship {
+    QString type;
+    QString target;  // resolved to a path inside the archive
+};
+
+class XlsxReader {
+public:
+    explicit XlsxReader(QString path) : m_path(std::move(path)) {}
+    Result<Workbook> read();
+
+private:
+    Error fail(const QString& detail) const { return damaged(m_path, kKind, detail); }
+    // Empty optional when the part is absent.
+    Result<std::optional<QByteArray>> part(const QString& name) const;
+    Result<std::vector<std::pair<QString, Relationship>>> relationships(const QString& part) const;
+    Status readSharedStrings(const QByteArray& xml);
+    Status readStyles(const QByteArray& xml);
+    Status readSheet(const QByteArray& xml, Sheet& sheet) const;
+    static QString readText(QXmlStreamReader& xml, const QString& endElement);
+    Result<QVariant> cellValue(const QString& type, int style, const QString& raw,
+                               const QString& inlineText) const;
+
+    QString m_path;
+    ZipPtr m_zip;
+    std::vector<QString> m_sharedStrings;
+    std::vector<bool> m_dateStyles;  // per cellXfs index
+    bool m_date1904 = false;
+};
+
+QString resolve(const QString& fromPart, const QString& target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    const qsizetype slash = fromPart.lastIndexOf(u'/');
+    const QString dir = slash < 0 ? QString() : fromPart.left(slash + 1);
+    return QDir::cleanPath(dir + target);
+}
+
+QString relsPathOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1)
+           + QStringLiteral(".rels");
+}
+
+// The r:id attribute, whatever its prefix and namespace (transitional or strict).
+QString relationshipId(const QXmlStreamAttributes& attributes)
+{
+    for (const QXmlStreamAttribute& a : attributes)
+        if (a.name() == u"id" && !a.namespaceUri().isEmpty())
+            return a.value().toString();
+    return {};
+}
+
+QString zipOpenReason(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("ce n'est pas une archive .xlsx");
+    case ZIP_ER_INCONS:
+        return QStringLiteral("archive incohérente ou tronquée");
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        return QStringLiteral("erreur de lecture");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_NOENT:
+        return QStringLiteral("ouverture impossible");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("mémoire insuffisante");
+    default: {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return why;
+    }
+    }
+}
+
+bool parseReference(QStringView ref, int& row, int& column)
+{
+    qsizetype i = 0;
+    int col = 0;
+    while (i < ref.size() && ref[i].isLetter()) {
+        col = col * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
+        if (col > kMaxColumns)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    bool ok = false;
+    const int r = ref.mid(i).toInt(&ok);
+    if (!ok || r < 1 || r > kMaxRows)
+        return false;
+    row = r - 1;
+    column = col - 1;
+    return true;
+}
+
+} // namespace
+
+Result<std::optional<QByteArray>> XlsxReader::part(const QString& name) const
+{
+    const QByteArray utf8 = name.toUtf8();
+    const zip_int64_t index = zip_name_locate(m_zip.get(), utf8.constData(), ZIP_FL_NOCASE);
+    if (index < 0)
+        return std::optional<QByteArray>();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip.get(), zip_uint64_t(index), 0, &st) != 0
+        || !(st.valid & ZIP_STAT_SIZE))
+        return fail(QStringLiteral("élément %1 illisible").arg(name));
+    if (st.size > kMaxPartSize)
+        return fail(QStringLiteral("élément %1 trop volumineux").arg(name));
+    zip_file_t* f = zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0);
+    if (!f)
+        return fail(QStringLiteral("élément %1 illisible (%2)")
+                        .arg(name, QString::fromUtf8(zip_strerror(m_zip.get()))));
+    QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_fread(f, data.data(), st.size);
+    const QString why = QString::fromUtf8(zip_file_strerror(f));
+    zip_fclose(f);
+    if (n < 0 || zip_uint64_t(n) != st.size)
+        return fail(QStringLiteral("élément %1 illisible (%2)").arg(name, why));
+    return std::optional<QByteArray>(std::move(data));
+}
+
+Result<std::vector<std::pair<QString, Relationship>>>
+XlsxReader::relationships(const QString& ofPart) const
+{
+    std::vector<std::pair<QString, Relationship>> out;
+    auto data = part(relsPathOf(ofPart));
+    if (!data)
+        return data.error();
+    if (!data->has_value())
+        return out;
+    QXmlStreamReader xml(**data);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"Relationship") {
+            const auto a = xml.attributes();
+            Relationship r{a.value(QLatin1String("Type")).toString(),
+                           resolve(ofPart, a.value(QLatin1String("Target")).toString())};
+            out.emplace_back(a.value(QLatin1String("Id")).toString(), std::move(r));
+        }
+    }
+    if (xml.hasError())
+        return fail(QStringLiteral("%1 : %2").arg(relsPathOf(ofPart), xml.errorString()));
+    return out;
+}
+
+// Text of <t> elements up to endElement, leaving out phonetic runs (<rPh>).
+QString XlsxReader::readText(QXmlStreamReader& xml, const QString& endElement)
+{
+    QString text;
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"rPh")
+                ++phonetic;
+            else if (xml.name() == u"t" && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (xml.isEndElement()) {
+            if (xml.name() == u"rPh")
+                --phonetic;
+            else if (xml.name() == endElement)
+                break;
+        }
+    }
+    return text;
+}
+
+Status XlsxReader::readSharedStrings(const QByteArray& data)
+{
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"si")
+            m_sharedStrings.push_back(readText(xml, QStringLiteral("si")));
+    }
+    if (xml.hasError())
+        return fail(QStringLiteral("chaînes partagées : %1").arg(xml.errorString()));
+    return {};
+}
+
+Status XlsxReader::readStyles(const QByteArray& data)
+{
+    QHash<int, QString> customFormats;
+    QXmlStreamReader xml(data);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto a = xml.attributes();
+            if (xml.name() == u"numFmt")
+                customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                     a.value(QLatin1String("formatCode")).toString());
+            else if (xml.name() == u"cellXfs")
+                inCellXfs = true;
+            else if (xml.name() == u"xf" && inCellXfs) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                m_dateStyles.push_back(isDateFormat(id, customFormats.value(id)));
+            }
+        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+            inCellXfs = false;
+        }
+    }
+    if (xml.hasError())
+        return fail(QStringLiteral("styles : %1").arg(xml.errorString()));
+    return {};
+}
+
+Result<QVariant> XlsxReader::cellValue(const QString& type, int style, const QString& raw,
+                                       const QString& inlineText) const
+{
+    auto nonEmpty = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    if (type == u"s") {
+        if (raw.isEmpty())
+            return QVariant();
+        bool ok = false;
+        const int i = raw.toInt(&ok);
+        if (!ok || i < 0 || size_t(i) >= m_sharedStrings.size())
+            return fail(QStringLiteral("chaîne partagée n° %1 absente").arg(raw));
+        return nonEmpty(m_sharedStrings[size_t(i)]);
+    }
+    if (type == u"inlineStr")
+        return nonEmpty(inlineText.isEmpty() ? raw : inlineText);
+    if (type == u"str")
+        return nonEmpty(raw);
+    if (type == u"e")
+        return QVariant();
+    if (type == u"b")
+        return raw.isEmpty() ? QVariant() : QVariant(raw.trimmed() == u"1" || raw == u"true");
+    if (type == u"d") {
+        // ISO 8601 date cells (strict producers).
+        const QDateTime dt = QDateTime::fromString(raw, Qt::ISODate);
+        if (dt.isValid())
+            return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+        const QDate d = QDate::fromString(raw, Qt::ISODate);
+        return d.isValid() ? QVariant(d) : nonEmpty(raw);
+    }
+    if (raw.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const double number = raw.toDouble(&ok);
+    if (!ok)
+        return fail(QStringLiteral("nombre illisible « %1 »").arg(raw));
+    if (style >= 0 && size_t(style) < m_dateStyles.size() && m_dateStyles[size_t(style)])
+        if (auto date = dateFromSerial(number, m_date1904))
+            return *date;
+    return QVariant(number);
+}
+
+Status XlsxReader::readSheet(const QByteArray& data, Sheet& sheet) const
+{
+    QXmlStreamReader xml(data);
+    int row = -1;
+    int column = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"row") {
+            const auto r = xml.attributes().value(QLatin1String("r"));
+            bool ok = false;
+            const int n = r.toInt(&ok);
+            if (!r.isEmpty() && (!ok || n < 1 || n > kMaxRows))
+                return fail(QStringLiteral("%1 : numéro de ligne « %2 » invalide")
+                                .arg(sheet.name, r.toString()));
+            row = r.isEmpty() ? row + 1 : n - 1;
+            column = -1;
+            continue;
+        }
+        if (xml.name() != u"c")
+            continue;
+        const auto a = xml.attributes();
+        const QString ref = a.value(QLatin1String("r")).toString();
+        const QString type = a.value(QLatin1String("t")).toString();
+        const QLatin1String styleName("s");
+        const int style = a.hasAttribute(styleName) ? a.value(styleName).toInt() : -1;
+        if (ref.isEmpty()) {
+            row = std::max(row, 0);
+            ++column;
+        } else if (!parseReference(ref, row, column)) {
+            return fail(QStringLiteral("%1 : référence de cellule « %2 » invalide")
+                            .arg(sheet.name, ref));
+        }
+        if (column >= kMaxColumns)
+            return fail(QStringLiteral("%1 : trop de colonnes").arg(sheet.name));
+        QString raw, inlineText;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"c")
+                break;
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == u"v")
+                raw = xml.readElementText();
+            else if (xml.name() == u"is")
+                inlineText = readText(xml, QStringLiteral("is"));
+            else
+                xml.skipCurrentElement();  // <f>, <extLst>
+        }
+        auto value = cellValue(type, style, raw, inlineText);
+        if (!value)
+            return value.error().withContext(QStringLiteral("feuille %1, cellule %2")
+                                                 .arg(sheet.name, ref));
+        if (value->isNull())
+            continue;
+        if (int(sheet.rows.size()) <= row)
+            sheet.rows.resize(size_t(row) + 1);
+        auto& cells = sheet.rows[size_t(row)];
+        if (int(cells.size()) <= column)
+            cells.resize(size_t(column) + 1);
+        cells[size_t(column)] = std::move(*value);
+    }
+    if (xml.hasError())
+        return fail(QStringLiteral("feuille %1 : %2").arg(sheet.name, xml.errorString()));
+    tidy(sheet);
+    return {};
+}
+
+Result<Workbook> XlsxReader::read()
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(m_path).constData(), ZIP_RDONLY, &code);
+    if (!z)
+        return fail(zipOpenReason(code));
+    m_zip.reset(z);
+
+    // The package relationships name the workbook part; xl/workbook.xml by default.
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    auto rootRels = relationships(QString());
+    if (!rootRels)
+        return rootRels.error();
+    for (const auto& [id, rel] : *rootRels)
+        if (rel.type.endsWith(u"/officeDocument"))
+            workbookPart = rel.target;
+    auto workbookXml = part(workbookPart);
+    if (!workbookXml)
+        return workbookXml.error();
+    if (!workbookXml->has_value())
+        return fail(QStringLiteral("classeur (%1) absent").arg(workbookPart));
+    auto rels = relationships(workbookPart);
+    if (!rels)
+        return rels.error();
+
+    QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
+    QString stylesPart = QStringLiteral("xl/styles.xml");
+    for (const auto& [id, rel] : *rels) {
+        if (rel.type.endsWith(u"/sharedStrings"))
+            sharedPart = rel.target;
+        else if (rel.type.endsWith(u"/styles"))
+            stylesPart = rel.target;
+    }
+    auto shared = part(sharedPart);
+    if (!shared)
+        return shared.error();
+    if (shared->has_value())
+        VK_TRY(readSharedStrings(**shared));
+    auto styles = part(stylesPart);
+    if (!styles)
+        return styles.error();
+    if (styles->has_value())
+        VK_TRY(readStyles(**styles));
+
+    std::vector<std::pair<QString, QString>> sheetParts;  // name, part
+    QXmlStreamReader xml(**workbookXml);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const auto a = xml.attributes();
+        if (xml.name() == u"workbookPr") {
+            const auto v = a.value(QLatin1String("date1904"));
+            m_date1904 = v == u"1" || v == u"true";
+        } else if (xml.name() == u"sheet") {
+            const QString id = relationshipId(a);
+            const Relationship* found = nullptr;
+            for (const auto& [relId, rel] : *rels)
+                if (relId == id)
+                    found = &rel;
+            if (!found)
+                return fail(QStringLiteral("feuille %1 sans contenu")
+                                .arg(a.value(QLatin1String("name"))));
+            // Chart sheets and dialogs have no cells: only worksheets are read.
+            if (found->type.endsWith(u"/worksheet"))
+                sheetParts.emplace_back(a.value(QLatin1String("name")).toString(), found->target);
+        }
+    }
+    if (xml.hasError())
+        return fail(QStringLiteral("%1 : %2").arg(workbookPart, xml.errorString()));
+
+    Workbook book;
+    for (const auto& [name, target] : sheetParts) {
+        auto data = part(target);
+        if (!data)
+            return data.error();
+        if (!data->has_value())
+            return fail(QStringLiteral("feuille %1 absente (%2)").arg(name, target));
+        Sheet sheet;
+        sheet.name = name;
+        VK_TRY(readSheet(**data, sheet));
+        book.sheets.push_back(std::move(sheet));
+    }
+    if (book.sheets.empty())
+        return fail(QStringLiteral("aucune feuille de calcul"));
+    return book;
+}
+
+Result<Workbook> readXlsx(const QString& path) { return XlsxReader(path).read(); }
+
+} // namespace vk::imports::detail

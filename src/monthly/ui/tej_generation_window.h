@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app_context.h"
+
+#include <QWidget>
+
+class QLineEdit;
+
+namespace vk::monthly {
+
+// TFrmgenerationmensuelle: writes the TEJ XML file of one declaration into the chosen
+// directory, with the same writer as `veskaro-cli tej-xml`. What the platform would refuse is
+// reported before anything is written, naming the certificate line and the field.
+class TejGenerationWindow : public QWidget {
+    Q_OBJECT
+public:
+    TejGenerationWindow(ui::AppContext& context, int declaration, QWidget* parent = nullptr);
+
+    QLineEdit* directoryEdit() const { return m_directory; }
+    // "OK Générer": true when the file was written (the window then closes).
+    bool generate();
+
+private:
+    ui::AppContext& m_context;
+    int m_declaration;
+    QLineEdit* m_directory = nullptr;
+};
+
+} // namespace vk::monthly
