@@ -2,6 +2,7 @@
 
 #include "annex_printing.h"
 #include "annex_register.h"
+#include "filing_windows.h"
 #include "import_windows.h"
 #include "monthly_windows.h"
 #include "reference_windows.h"
@@ -16,6 +17,7 @@ void registerSubsystemWindows()
     annexes::ui::registerAnnexWindows();
     monthly::registerMonthlyWindows();
     imports::registerImportWindows();
+    filing::ui::registerFilingWindows();
     wirePrinting();
 }
 
