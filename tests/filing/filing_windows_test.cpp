@@ -224,7 +224,8 @@ TEST(RecapWindow, ShowsTheRowsTheCoreComputesAndACorrectionMovesTheLineAndTheTot
 
     // Amounts that are not amounts and the total line are refused; nothing changes.
     correct(w, 32, "abc", "1");
-    EXPECT_TRUE(s.messages->last().contains("n'est pas un montant")) << s.messages->last().toStdString();
+    EXPECT_TRUE(s.messages->last().contains("n'est pas un montant"))
+        << s.messages->last().toStdString();
     emit w->grid()->doubleClicked(w->grid()->model()->index(49, 0));
     EXPECT_TRUE(s.messages->last().contains("La ligne total ne se corrige pas"));
     EXPECT_EQ(s.storedRecap().back().zone4.toLongLong(), total + 35800);
