@@ -8,6 +8,7 @@
 #include "formats.h"
 #include "generation_window.h"
 #include "gui_test.h"
+#include "main_window.h"
 #include "recap_corrections.h"
 #include "recap_window.h"
 #include "test_database.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -386,14 +389,25 @@ TEST(RecapWindow, PrintCommandsPreviewTheirDocumentsInTurn)
     EXPECT_EQ(s.previewed[3][0].data.rows.size(), 3u);  // the three Annex I rows
 }
 
-// Renders both windows; with VK_SCREENSHOT_DIR set, saves them there for a look.
-TEST(FilingWindows, BothWindowsRender)
+// Renders both windows as the main window shows them on a 1366 x 768 screen; with
+// VK_SCREENSHOT_DIR set, saves the pictures there for a look.
+TEST(FilingWindows, BothWindowsRenderInTheMainWindow)
 {
     Session s;
-    RecapWindow* recap = s.recap();
+    app::MainWindow main(s.context);
+    main.resize(1366, 768);
+    main.show();
+    settle();
+    main.runCommand("TFrmTableaurecap");
+    main.runCommand("TFrmgenerationdeclaration");
+    settle();
+    RecapWindow* recap = nullptr;
+    GenerationWindow* generation = nullptr;
+    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList()) {
+        recap = recap ? recap : qobject_cast<RecapWindow*>(sub->widget());
+        generation = generation ? generation : qobject_cast<GenerationWindow*>(sub->widget());
+    }
     ASSERT_NE(recap, nullptr);
-    emit recap->grid()->doubleClicked(recap->grid()->model()->index(31, 1));
-    GenerationWindow* generation = s.generation();
     ASSERT_NE(generation, nullptr);
     const QString dir = qEnvironmentVariable("VK_SCREENSHOT_DIR");
     const auto look = [&](QWidget* w, const QString& name) {
@@ -403,13 +417,19 @@ TEST(FilingWindows, BothWindowsRender)
         if (!dir.isEmpty())
             image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
     };
-    look(recap, recap->objectName());
-    look(generation, generation->objectName());
+    // Every command and box shows without scrolling the window.
+    EXPECT_LE(recap->minimumSizeHint().height(), main.mdiArea()->height());
+    EXPECT_LE(generation->minimumSizeHint().height(), main.mdiArea()->height());
+    main.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(recap->parentWidget()));
+    emit recap->grid()->doubleClicked(recap->grid()->model()->index(31, 1));
+    look(&main, QStringLiteral("TFrmTableaurecap"));
+    main.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(generation->parentWidget()));
+    look(&main, QStringLiteral("TFrmgenerationdeclaration"));
     EXPECT_TRUE(s.messages->texts().isEmpty()) << s.messages->last().toStdString();
     QTemporaryDir out;
     generation->directoryEdit()->setText(out.path());
     ASSERT_TRUE(generation->generate().has_value()) << s.messages->last().toStdString();
-    look(generation, generation->objectName() + QStringLiteral("-fin"));
+    look(generation, QStringLiteral("TFrmgenerationdeclaration-fin"));
 }
 
 // Without a chosen company there is nothing to compute: no window.

@@ -9,11 +9,11 @@ namespace vk::filing::ui {
 void registerFilingWindows()
 {
     vk::ui::CommandHandlers& handlers = vk::ui::CommandHandlers::instance();
-    // Both are normal windows, not maximised; no window when the recap cannot be computed.
+    // No window when the recap cannot be computed. The recap, a grid of fifty lines, takes
+    // the whole frame as the registers do.
     handlers.registerWindow(
         QStringLiteral("TFrmTableaurecap"),
-        [](vk::ui::AppContext& context) -> QWidget* { return RecapWindow::open(context); },
-        false);
+        [](vk::ui::AppContext& context) -> QWidget* { return RecapWindow::open(context); });
     handlers.registerWindow(
         QStringLiteral("TFrmgenerationdeclaration"),
         [](vk::ui::AppContext& context) -> QWidget* { return GenerationWindow::open(context); },

@@ -130,7 +130,7 @@ void GenerationWindow::buildUi()
     m_warnings = new QListWidget(m_warningsBox);
     m_warnings->setObjectName(QStringLiteral("avertissements"));
     m_warnings->setWordWrap(true);
-    m_warnings->setMinimumHeight(110);
+    m_warnings->setMinimumHeight(60);
     warnings->addWidget(m_warnings);
     layout->addWidget(m_warningsBox, 1);
 
@@ -156,7 +156,12 @@ void GenerationWindow::buildUi()
     buttons->addWidget(m_ok);
     buttons->addWidget(m_close);
     layout->addLayout(buttons);
-    resize(760, 560);
+    resize(sizeHint());
+}
+
+QSize GenerationWindow::sizeHint() const
+{
+    return QSize(780, 500);
 }
 
 void GenerationWindow::showPresence(const AnnexPresence& present)

@@ -41,6 +41,8 @@ public:
     // files back after reading the warnings).
     std::optional<GenerationReport> generate();
 
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

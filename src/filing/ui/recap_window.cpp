@@ -176,13 +176,7 @@ void RecapWindow::buildUi()
     middle->addLayout(left, 1);
     middle->addWidget(buildPrintPanel());
     layout->addLayout(middle, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(commandButton(this, QStringLiteral("Fermer"),
-                                     [this] { vk::ui::closeWindow(this); }));
-    layout->addLayout(buttons);
-    resize(1300, 740);
+    resize(1300, 700);
 }
 
 QWidget* RecapWindow::buildHeader()
@@ -209,6 +203,16 @@ QWidget* RecapWindow::buildHeader()
     m_type->addItems(reports::declarationTypes());
     row->addWidget(m_type);
     row->addStretch(1);
+    // Which annexes have rows, as computed with the recap.
+    row->addWidget(new QLabel(QStringLiteral("Présence des Annexes:"), header));
+    for (int a = 1; a <= 7; ++a) {
+        row->addSpacing(6);
+        row->addWidget(new QLabel(QStringLiteral("%1").arg(annexName(a).mid(7)), header));
+        m_presence[size_t(a - 1)]
+            = valueLabel(m_present[size_t(a - 1)] ? QStringLiteral("Oui") : QStringLiteral("Non"),
+                         QStringLiteral("Pr%1").arg(a), header);
+        row->addWidget(m_presence[size_t(a - 1)]);
+    }
     return header;
 }
 
@@ -253,41 +257,33 @@ QWidget* RecapWindow::buildPrintPanel()
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
 
-    auto* presence = new QGroupBox(QStringLiteral("Présence des Annexes"), panel);
-    auto* presenceGrid = new QGridLayout(presence);
-    for (int a = 1; a <= 7; ++a) {
-        presenceGrid->addWidget(new QLabel(annexName(a), presence), (a - 1) % 4,
-                                (a - 1) / 4 * 2);
-        m_presence[size_t(a - 1)]
-            = valueLabel(m_present[size_t(a - 1)] ? QStringLiteral("Oui") : QStringLiteral("Non"),
-                         QStringLiteral("Pr%1").arg(a), presence);
-        presenceGrid->addWidget(m_presence[size_t(a - 1)], (a - 1) % 4, (a - 1) / 4 * 2 + 1);
-    }
-    column->addWidget(presence);
-
+    // One column per annex, one row per kind of page.
     auto* printing = new QGroupBox(QStringLiteral("Impression"), panel);
     auto* boxes = new QGridLayout(printing);
-    boxes->addWidget(new QLabel(QStringLiteral("Imp. Annexe"), printing), 0, 1);
-    boxes->addWidget(new QLabel(QStringLiteral("Imp 1ère Page"), printing), 0, 2);
+    boxes->setVerticalSpacing(2);
+    boxes->addWidget(new QLabel(QStringLiteral("Imp. Annexe"), printing), 1, 0);
+    boxes->addWidget(new QLabel(QStringLiteral("Imp 1ère Page"), printing), 2, 0);
     for (int a = 1; a <= 7; ++a) {
-        boxes->addWidget(new QLabel(annexName(a), printing), a, 0);
+        boxes->addWidget(new QLabel(annexName(a).mid(7), printing), 0, a, Qt::AlignHCenter);
         auto* statement = new QCheckBox(printing);
         statement->setObjectName(QStringLiteral("impAnnexe%1").arg(a));
+        statement->setToolTip(QStringLiteral("Etat de l'") + annexName(a).toLower());
         auto* first = new QCheckBox(printing);
         first->setObjectName(QStringLiteral("impPremierePage%1").arg(a));
-        boxes->addWidget(statement, a, 1, Qt::AlignHCenter);
-        boxes->addWidget(first, a, 2, Qt::AlignHCenter);
+        first->setToolTip(QStringLiteral("Première page de l'") + annexName(a).toLower());
+        boxes->addWidget(statement, 1, a, Qt::AlignHCenter);
+        boxes->addWidget(first, 2, a, Qt::AlignHCenter);
         m_statements[size_t(a - 1)] = statement;
         m_firstPages[size_t(a - 1)] = first;
     }
-    m_headerPages = new QCheckBox(QStringLiteral("Imprimer Entête\nde la Délaration"), printing);
+    m_headerPages = new QCheckBox(QStringLiteral("Imprimer Entête de la Délaration"), printing);
     m_headerPages->setObjectName(QStringLiteral("impEntete"));
-    boxes->addWidget(m_headerPages, 8, 0, 1, 3);
+    boxes->addWidget(m_headerPages, 3, 0, 1, 8);
     // No document goes with the Annex VII types: the box stays for the form's sake.
-    auto* types = new QCheckBox(QStringLiteral("Imprimer Types\nAnnexe VII"), printing);
+    auto* types = new QCheckBox(QStringLiteral("Imprimer Types Annexe VII"), printing);
     types->setObjectName(QStringLiteral("impTypesAnnexeVII"));
     types->setEnabled(false);
-    boxes->addWidget(types, 9, 0, 1, 3);
+    boxes->addWidget(types, 4, 0, 1, 8);
     auto* all = new QCheckBox(QStringLiteral("Sélectionner Tous"), printing);
     all->setObjectName(QStringLiteral("selectionnerTous"));
     connect(all, &QCheckBox::toggled, this, [this](bool on) {
@@ -297,17 +293,28 @@ QWidget* RecapWindow::buildPrintPanel()
         }
         m_headerPages->setChecked(on);
     });
-    boxes->addWidget(all, 10, 0, 1, 3);
+    boxes->addWidget(all, 5, 0, 1, 8);
     column->addWidget(printing);
 
-    for (auto [caption, action] :
-         std::initializer_list<std::pair<QString, std::function<void()>>>{
-             {QStringLiteral("Imprimer"), [this] { print(); }},
-             {QStringLiteral("Imprimer Page Récap."), [this] { printRecapPage(); }},
-             {QStringLiteral("Imprimer Tableau"), [this] { printRecapTable(); }},
-             {QStringLiteral("Imprimer Certificats"), [this] { printCertificates(); }}})
-        column->addWidget(commandButton(panel, caption, action));
+    auto* commands = new QGridLayout;
+    commands->addWidget(commandButton(panel, QStringLiteral("Imprimer"), [this] { print(); }),
+                        0, 0);
+    commands->addWidget(commandButton(panel, QStringLiteral("Imprimer Page Récap."),
+                                      [this] { printRecapPage(); }),
+                        0, 1);
+    commands->addWidget(commandButton(panel, QStringLiteral("Imprimer Tableau"),
+                                      [this] { printRecapTable(); }),
+                        1, 0);
+    commands->addWidget(commandButton(panel, QStringLiteral("Imprimer Certificats"),
+                                      [this] { printCertificates(); }),
+                        1, 1);
+    column->addLayout(commands);
     column->addStretch(1);
+    auto* close = new QHBoxLayout;
+    close->addStretch(1);
+    close->addWidget(commandButton(panel, QStringLiteral("Fermer"),
+                                   [this] { vk::ui::closeWindow(this); }));
+    column->addLayout(close);
     return panel;
 }
 
@@ -338,6 +345,7 @@ void RecapWindow::beginCorrection(int row)
     const RecapRow& r = m_rows[size_t(row)];
     m_correctedRow = row;
     m_grid->selectRow(row);
+    m_grid->scrollTo(m_model->index(row, 0));
     m_correctedLine->setText(QStringLiteral("N°Enreg. %1 : %2").arg(r.ordre).arg(r.label));
     m_correctedLine->setToolTip(r.label);
     m_baseEdit->setText(r.montantsbrut ? formatAmount(*r.montantsbrut) : QString());
