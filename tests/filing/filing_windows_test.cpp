@@ -432,13 +432,21 @@ TEST(FilingWindows, BothWindowsRenderInTheMainWindow)
     look(generation, QStringLiteral("TFrmgenerationdeclaration-fin"));
 }
 
-// Without a chosen company there is nothing to compute: no window.
-TEST(FilingWindows, NoWindowBeforeACompanyIsChosen)
+// Without a chosen company, or with a row the recap cannot class, there is nothing to
+// show: no window, the reason in a message.
+TEST(FilingWindows, NoWindowWithoutACompanyOrARecap)
 {
     Session s;
+    s.exec("UPDATE ANNEXEIV SET TYPEMONTANTSERVIS = 'X'");
+    EXPECT_EQ(s.recap(), nullptr);
+    EXPECT_TRUE(s.messages->last().contains("Annexe IV, N° d'ordre 1, colonne TYPEMONTANTSERVIS"))
+        << s.messages->last().toStdString();
+    EXPECT_EQ(s.generation(), nullptr);
+    EXPECT_TRUE(s.messages->last().contains("Annexe IV")) << s.messages->last().toStdString();
+
     s.context.setActiveCompany(ui::ActiveCompany());
     EXPECT_EQ(s.recap(), nullptr);
-    EXPECT_EQ(s.generation(), nullptr);
-    EXPECT_EQ(s.messages->texts().size(), 2);
     EXPECT_TRUE(s.messages->last().contains("Choisissez d'abord la société"));
+    EXPECT_EQ(s.generation(), nullptr);
+    EXPECT_EQ(s.messages->texts().size(), 4);
 }

@@ -101,16 +101,16 @@ RecapWindow* RecapWindow::open(vk::ui::AppContext& context, QWidget* parent)
         vk::ui::warn(parent, noCompanyMessage());
         return nullptr;
     }
-    // A fresh recap: the corrections of an earlier one are gone (its windows follow).
-    RecapCorrections& record = RecapCorrections::instance();
-    record.recapWindowOpened(active.code, active.exercise);
     auto computed = computeRecap(context.db(), active.code, active.exercise);
-    if (!computed) {
-        record.recapWindowClosed(active.code, active.exercise);
+    if (!computed) {  // nothing stored changed
         vk::ui::showError(parent, computed.error());
         return nullptr;
     }
-    record.notifyRewritten(active.code, active.exercise);  // other windows on it follow
+    // A fresh recap: the corrections of an earlier one are gone, and the other recap windows
+    // of the company show it too.
+    RecapCorrections& record = RecapCorrections::instance();
+    record.recapWindowOpened(active.code, active.exercise);
+    record.notifyRewritten(active.code, active.exercise);
     auto* window = new RecapWindow(context, active.code, active.exercise, *computed, parent);
     if (Status s = window->reload(); !s) {
         vk::ui::showError(parent, s.error());
