@@ -78,6 +78,7 @@ Status addColumnIfMissing(const db::Database& db, const QString& table, const QS
     return db.executeRaw(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
 }
 Status fillDeclarationPages(const db::Database& db);
+Status fillTypePages(const db::Database& db);
 
 // Adds a catalogue row unless one of its NUMEROTYPE exists (a user's own row stays).
 Status insertIfMissing(const db::Database& db, const QString& table, const QVariantMap& values)
@@ -166,6 +167,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
              return runScriptIfTableMissing(db, QStringLiteral("MODELEIMPORT"),
                                             QStringLiteral(":/sql/06_imports.sql"));
          }},
+        // Types added after step 5 (49, delivery services) get their place on the header pages.
+        {8, fillTypePages},
     };
     return steps;
 }
@@ -232,9 +235,9 @@ std::vector<QVariantMap> catalogueRows(const QString& resource)
     return rows;
 }
 
-// Where the printed declaration header lists each withholding type (page, order, labels)
-// and the footer text of each page. Fills only what the user has not filled himself.
-Status fillDeclarationPages(const db::Database& db)
+// Where the printed declaration header lists each withholding type (page, order, labels).
+// Fills only what the user has not filled himself.
+Status fillTypePages(const db::Database& db)
 {
     const QString pages = QStringLiteral(":/catalogues/typeretenuepages.csv");
     for (const QVariantMap& row : catalogueRows(pages)) {
@@ -252,6 +255,13 @@ Status fillDeclarationPages(const db::Database& db)
                                          "LIBELLEPROPORTION IS NULL"),
                           row));
     }
+    return {};
+}
+
+// The types' places on the header pages and the footer text of each page.
+Status fillDeclarationPages(const db::Database& db)
+{
+    VK_TRY(fillTypePages(db));
     const QString feet = QStringLiteral(":/catalogues/pieddeclaration.csv");
     for (const QVariantMap& row : catalogueRows(feet)) {
         auto exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM PIEDDECLARATION WHERE "
