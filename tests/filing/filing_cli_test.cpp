@@ -75,6 +75,28 @@ TEST(FilingCli, GenerateWritesTheFilesAndPrintsTheirNames)
     EXPECT_TRUE(nowhere.err.contains("n'existe pas")) << nowhere.err.toStdString();
 }
 
+TEST(FilingCli, GenerateAllWritesEachCompanyInItsOwnFolderAsAloneDoes)
+{
+    Workspace w;
+    const QString alone = w.dir.filePath("alone");
+    const QString all = w.dir.filePath("all");
+    ASSERT_TRUE(QDir().mkpath(alone) && QDir().mkpath(all));
+    ASSERT_EQ(runCli(w.with({"generate", "--company", "1234567AM000", "--out", alone})).exitCode,
+              0);
+    auto run = runCli(w.with({"generate", "--all", "--out", all}));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "1234567AM000 2025 : 8 fichier(s), Format 2025\n");
+    const QStringList names = QDir(alone).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 8);
+    for (const QString& name : names) {
+        QFile a(QDir(alone).filePath(name)), b(QDir(all).filePath("1234567AM000/" + name));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly))
+            << name.toStdString();
+        EXPECT_EQ(a.readAll(), b.readAll()) << name.toStdString();
+    }
+    EXPECT_EQ(runCli(w.with({"generate", "--all", "--exercise", "25", "--out", all})).exitCode, 1);
+}
+
 TEST(FilingCli, WarningsArePrintedBeforeWritingAndStrictRefusesThem)
 {
     Workspace w;
