@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -93,8 +94,13 @@ RegisterWindow::RegisterWindow(AppContext& context, data::TableDescriptor descri
         showError(this, Error::of(context.connectionError()));
         return;
     }
-    if (Status s = reopen(); !s)
+    if (Status s = openRows(); !s) {
         showError(this, s.error());
+    } else {
+        // The totals read every row of the scope: they follow the first screen (the grid's
+        // first paint), so that the rows show at once whatever their number.
+        m_totalsPending = !m_descriptor.totals.empty();
+    }
     m_grid->resizeColumnsToContents();
 }
 
@@ -365,13 +371,19 @@ QString RegisterWindow::composeSql() const
 
 Status RegisterWindow::reopen()
 {
+    VK_TRY(openRows());
+    return refreshTotals();
+}
+
+Status RegisterWindow::openRows()
+{
     if (!m_context.isConnected())
         return Error::of(m_context.connectionError());
     m_dataset->setSql(composeSql());
     m_dataset->setParam(QStringLiteral("vk_search"), m_searchText);
     VK_TRY(m_dataset->open());
     syncGridToDataset();
-    return refreshTotals();
+    return {};
 }
 
 void RegisterWindow::sortByColumn(int gridColumn)
@@ -387,7 +399,7 @@ void RegisterWindow::sortByColumn(int gridColumn)
     }
     m_searchLabel->setText(c.title);
     m_model->setSortedColumn(gridColumn);
-    if (Status s = reopen(); !s)
+    if (Status s = openRows(); !s)
         showError(this, s.error());
 }
 
@@ -398,12 +410,14 @@ void RegisterWindow::setSearchText(const QString& text)
         return;  // no searchable column chosen yet: typing does nothing
     m_searchText = text;
     m_order = m_searchColumn;
-    if (Status s = reopen(); !s)
+    // The totals cover the scope, whatever the search shows: they stay as they are.
+    if (Status s = openRows(); !s)
         showError(this, s.error());
 }
 
 Status RegisterWindow::refreshTotals()
 {
+    m_totalsPending = false;
     if (m_descriptor.totals.empty() || !m_context.isConnected())
         return {};
     QStringList expressions;
@@ -510,6 +524,14 @@ void RegisterWindow::openEditor()
 
 bool RegisterWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_totalsPending && watched == m_grid->viewport() && event->type() == QEvent::Paint) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_totalsPending)
+                return;
+            if (Status s = refreshTotals(); !s)
+                showError(this, s.error());
+        });
+    }
     if (watched == m_grid->viewport() && event->type() == QEvent::Wheel) {
         // The wheel moves the current row, one row per notch.
         auto* wheel = static_cast<QWheelEvent*>(event);

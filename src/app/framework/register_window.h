@@ -133,6 +133,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Reopens the rows only (the order or the search changed, not the rows of the scope).
+    Status openRows();
     void buildUi(const Options& options);
     void syncGridToDataset();
     QString composeSql() const;
@@ -147,6 +149,7 @@ private:
     QString m_order;
     QString m_searchColumn;
     QString m_searchText;
+    bool m_totalsPending = false;  // computed after the first screen
 
     QLabel* m_banner = nullptr;
     QLabel* m_searchLabel = nullptr;
