@@ -137,6 +137,10 @@ void complete(TableDescriptor& d, int annex, const QStringList& importColumns)
     d.table = rules.table();
     d.select = QStringLiteral("SELECT * FROM %1").arg(rules.table());
     d.scope = QStringLiteral("%1 = :code AND EXERCICE = :exercice").arg(rules.companyColumn());
+    // In N° d'ordre: the engine then walks the key's index and the first screen comes at
+    // once, instead of after gathering every row of the company (a million in large files).
+    if (d.defaultOrder.isEmpty())
+        d.defaultOrder = QStringLiteral("NUMEROORDRE");
     // The grid's search columns are the rules' (Clear deletes what a search shows).
     for (data::GridColumn& c : d.columns)
         c.searchable = rules.isSearchable(c.column);
