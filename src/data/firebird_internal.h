@@ -76,6 +76,9 @@ struct Prepared {
     // The input metadata built for the last kinds of values bound: a statement run many
     // times with values of the same kinds reuses it instead of building it again.
     std::vector<unsigned> boundKinds;
+    // The engine's type and length of each parameter, read once (each metadata call costs
+    // thousands of instructions, on every row of an import otherwise).
+    std::vector<unsigned> inTypes, inLengths;
     Firebird::IMessageMetadata* boundMeta = nullptr;
     MessageLayout boundLayout;
     ~Prepared();

@@ -303,18 +303,26 @@ IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& 
                                std::vector<unsigned char>& buffer, FbStatus& status)
 {
     IMessageMetadata* inMeta = prepared.inMeta;
+    if (prepared.inTypes.size() != values.size()) {
+        prepared.inTypes.resize(values.size());
+        prepared.inLengths.resize(values.size());
+        for (unsigned i = 0; i < values.size(); ++i) {
+            prepared.inTypes[i] = inMeta->getType(&status, i);
+            prepared.inLengths[i] = inMeta->getLength(&status, i);
+        }
+    }
     // Texts are sent with the length the engine declared for their parameter when they fit
     // in it, so that the same statement run with other texts keeps the same metadata.
     std::vector<QByteArray> texts(values.size());
     std::vector<unsigned> kinds(2 * values.size(), 0);
     for (unsigned i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
-        const BoundKind kind = boundKind(v, inMeta->getType(&status, i));
+        const BoundKind kind = boundKind(v, prepared.inTypes[i]);
         kinds[2 * i] = kind;
         if (kind == kOctets || kind == kUtf8) {
             texts[i] = kind == kOctets ? v.toByteArray() : v.toString().toUtf8();
             const unsigned length = unsigned(std::max<qsizetype>(1, texts[i].size()));
-            kinds[2 * i + 1] = std::max(length, inMeta->getLength(&status, i));
+            kinds[2 * i + 1] = std::max(length, prepared.inLengths[i]);
         }
     }
     if (!prepared.boundMeta || kinds != prepared.boundKinds) {
