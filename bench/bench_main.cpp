@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) {
-        QTextStream(stderr) << "usage: veskaro-bench generate|... --data DIR" << Qt::endl;
+        QTextStream(stderr) << "usage: veskaro-bench generate|filing|floor|batch|register|transfer|tej|start --data DIR" << Qt::endl;
         return 2;
     }
     const Options options(args.mid(1));
@@ -59,6 +59,14 @@ int main(int argc, char** argv)
         return runFloorOnce(options);
     if (args.front() == QLatin1String("batch"))
         return runBatchBench(options);
+    if (args.front() == QLatin1String("register"))
+        return runRegisterBench(options);
+    if (args.front() == QLatin1String("transfer"))
+        return runTransferBench(options);
+    if (args.front() == QLatin1String("tej"))
+        return runTejBench(options);
+    if (args.front() == QLatin1String("start"))
+        return runStartBench(options);
     QTextStream(stderr) << "unknown command: " << args.front() << Qt::endl;
     return 2;
 }

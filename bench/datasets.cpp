@@ -17,7 +17,8 @@ QString describe(const BenchData& data)
     QString text;
     QTextStream out(&text);
     out << "version " << kGeneratorVersion << " seed " << data.spec.seed << " exercise "
-        << data.spec.exercise << " forced writes " << data.spec.forcedWrites << " third parties " << data.spec.thirdParties << '\n';
+        << data.spec.exercise << " forced writes " << data.spec.forcedWrites
+        << " third parties " << data.spec.thirdParties << '\n';
     for (const CompanySpec& c : data.spec.companies) {
         out << c.number;
         for (int rows : c.annexes.rows)
@@ -36,6 +37,8 @@ BenchData filingDataset()
     data.spec.seed = 20250101;
     data.spec.exercise = kExercise;
     data.spec.thirdParties = 2000;
+    // As init-db makes it: the row-by-row baseline pays a disk flush on each commit.
+    data.spec.forcedWrites = true;
     CompanySpec large;
     large.number = kLargeCompany;
     large.annexes = AnnexMix::spread(100000);
@@ -57,6 +60,7 @@ BenchData officeDataset()
     data.spec.seed = 20250103;
     data.spec.exercise = kExercise;
     data.spec.thirdParties = 500;
+    data.spec.forcedWrites = true;
     for (int n = 0; n < kSmallCompanies; ++n) {
         CompanySpec small;
         small.number = kFirstSmallCompany + n;

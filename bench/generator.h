@@ -36,9 +36,9 @@ struct GeneratorSpec {
     QString exercise = QStringLiteral("2025");
     std::vector<CompanySpec> companies;
     int thirdParties = 0;  // TIERS (each employee is also a PERSONNEL row)
-    // Synchronous page writes, as a database made by init-db has them. The benchmarks run
-    // without: a commit then costs the engine's work rather than this machine's disk flush
-    // (which made the row-by-row baseline six times slower again).
+    // Synchronous page writes, as a database made by init-db has them (the generator itself
+    // writes without and turns them on at the end). The databases the benchmarks write to
+    // have them, as users' do; the read-only register database does without.
     bool forcedWrites = false;
 };
 
