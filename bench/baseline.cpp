@@ -26,7 +26,8 @@ QVariantMap keyParams(const QString& company, const QString& exercise)
 
 QString keyCondition(int annex)
 {
-    return QStringLiteral("%1 = :code AND EXERCICE = :exercice").arg(filing::annexCompanyColumn(annex));
+    return QStringLiteral("%1 = :code AND EXERCICE = :exercice")
+        .arg(filing::annexCompanyColumn(annex));
 }
 
 double number(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
@@ -121,7 +122,8 @@ Result<filing::AnnexPresence> recapRows(const db::Database& db, const QString& c
     VK_TRY(db.execute(QStringLiteral("EXECUTE PROCEDURE EFFACERRECAP")));
     VK_TRY(db.commitRetaining());
     auto insert = db.prepare(QStringLiteral("INSERT INTO TABLEAURECAPITULATIF (ORDRE, ZONE1, "
-                                            "ZONE2, ZONE3, ZONE4) VALUES (:o, :z1, :z2, :z3, :z4)"));
+                                            "ZONE2, ZONE3, ZONE4) "
+                                            "VALUES (:o, :z1, :z2, :z3, :z4)"));
     auto totals = db.prepare(QStringLiteral("UPDATE TYPERETENUE SET TOTALBASE = :b, "
                                             "TOTALRETENUE = :r WHERE NUMEROTYPE = :n"));
     if (!insert)

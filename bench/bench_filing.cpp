@@ -37,7 +37,8 @@ Status readDecoded(const db::Database& db, const QString& company, qint64& rows)
     for (int annex = 1; annex <= 7; ++annex) {
         auto st = db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = :c AND EXERCICE = :e "
                                             "ORDER BY NUMEROORDRE")
-                                 .arg(filing::annexTable(annex), filing::annexCompanyColumn(annex)));
+                                 .arg(filing::annexTable(annex),
+                                      filing::annexCompanyColumn(annex)));
         if (!st)
             return st.error();
         st->bind(QStringLiteral("c"), company).bind(QStringLiteral("e"), kExercise);

@@ -45,7 +45,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) {
-        QTextStream(stderr) << "usage: veskaro-bench generate|filing|floor|batch|register|transfer|tej|start --data DIR" << Qt::endl;
+        QTextStream(stderr) << "usage: veskaro-bench generate|filing|floor|batch|register|"
+                               "transfer|tej|start|sample --data DIR"
+                            << Qt::endl;
         return 2;
     }
     const Options options(args.mid(1));
