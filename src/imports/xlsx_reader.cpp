@@ -1,7 +1,10 @@
 // .xlsx reader: the zip container through libzip, its XML parts through QXmlStreamReader.
 // Elements are matched by local name, so prefixed producers (<x:c>) read the same.
+// The two large parts, the cells and the shared strings, are first read by XmlScanner; a
+// part it gives up on is read again by QXmlStreamReader, which then decides.
 
 #include "spreadsheet_internal.h"
+#include "xml_scanner.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +47,12 @@ private:
     Status readSharedStrings(const QByteArray& xml);
     Status readStyles(const QByteArray& xml);
     Status readSheet(const QByteArray& xml, Sheet& sheet) const;
-    static QString readText(QXmlStreamReader& xml, const QString& endElement);
+    template <class Xml>
+    Status readSharedStringsWith(Xml& xml);
+    template <class Xml>
+    Status readSheetWith(Xml& xml, Sheet& sheet) const;
+    template <class Xml>
+    static QString readText(Xml& xml, QLatin1String endElement);
     Result<QVariant> cellValue(const QString& type, int style, const QString& raw,
                                const QString& inlineText) const;
 
@@ -104,6 +112,36 @@ QString zipOpenReason(int code)
     }
     }
 }
+
+// QXmlStreamReader behind the calls of XmlScanner, for the parts the scanner gives up on.
+class StreamXml {
+public:
+    explicit StreamXml(const QByteArray& data) : m_xml(data) {}
+    bool atEnd() const { return m_xml.atEnd(); }
+    static constexpr bool gaveUp() { return false; }
+    void readNext() { m_xml.readNext(); }
+    bool isStartElement() const { return m_xml.isStartElement(); }
+    bool isEndElement() const { return m_xml.isEndElement(); }
+    bool nameIs(QLatin1String localName) const { return m_xml.name() == localName; }
+    bool attribute(QLatin1String qualifiedName, QString& out) const
+    {
+        const auto a = m_xml.attributes();
+        out = a.value(qualifiedName).toString();
+        return a.hasAttribute(qualifiedName);
+    }
+    void appendElementText(QString& out, bool includeChildren)
+    {
+        out += m_xml.readElementText(includeChildren ? QXmlStreamReader::IncludeChildElements
+                                                     : QXmlStreamReader::ErrorOnUnexpectedElement);
+    }
+    void readElementText(QString& out) { out = m_xml.readElementText(); }
+    void skipCurrentElement() { m_xml.skipCurrentElement(); }
+    bool hasError() const { return m_xml.hasError(); }
+    QString errorString() const { return m_xml.errorString(); }
+
+private:
+    QXmlStreamReader m_xml;
+};
 
 bool parseReference(QStringView ref, int& row, int& column)
 {
@@ -179,38 +217,54 @@ XlsxReader::relationships(const QString& ofPart) const
 }
 
 // Text of <t> elements up to endElement, leaving out phonetic runs (<rPh>).
-QString XlsxReader::readText(QXmlStreamReader& xml, const QString& endElement)
+template <class Xml>
+QString XlsxReader::readText(Xml& xml, QLatin1String endElement)
 {
     QString text;
     int phonetic = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (xml.name() == u"rPh")
+            if (xml.nameIs(QLatin1String("rPh")))
                 ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            else if (xml.nameIs(QLatin1String("t")) && phonetic == 0)
+                xml.appendElementText(text, true);
         } else if (xml.isEndElement()) {
-            if (xml.name() == u"rPh")
+            if (xml.nameIs(QLatin1String("rPh")))
                 --phonetic;
-            else if (xml.name() == endElement)
+            else if (xml.nameIs(endElement))
                 break;
         }
     }
     return text;
 }
 
-Status XlsxReader::readSharedStrings(const QByteArray& data)
+template <class Xml>
+Status XlsxReader::readSharedStringsWith(Xml& xml)
 {
-    QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"si")
-            m_sharedStrings.push_back(readText(xml, QStringLiteral("si")));
+        if (xml.isStartElement() && xml.nameIs(QLatin1String("si")))
+            m_sharedStrings.push_back(readText(xml, QLatin1String("si")));
     }
+    if (xml.gaveUp())
+        return {};
     if (xml.hasError())
         return fail(QStringLiteral("chaînes partagées : %1").arg(xml.errorString()));
     return {};
+}
+
+Status XlsxReader::readSharedStrings(const QByteArray& data)
+{
+    {
+        XmlScanner fast(data);
+        Status s = readSharedStringsWith(fast);
+        if (!fast.gaveUp())
+            return s;
+    }
+    m_sharedStrings.clear();
+    StreamXml xml(data);
+    return readSharedStringsWith(xml);
 }
 
 Status XlsxReader::readStyles(const QByteArray& data)
@@ -283,31 +337,48 @@ Result<QVariant> XlsxReader::cellValue(const QString& type, int style, const QSt
 
 Status XlsxReader::readSheet(const QByteArray& data, Sheet& sheet) const
 {
-    QXmlStreamReader xml(data);
+    {
+        XmlScanner fast(data);
+        Sheet read;
+        read.name = sheet.name;
+        Status s = readSheetWith(fast, read);
+        if (!fast.gaveUp()) {
+            if (s)
+                sheet = std::move(read);
+            return s;
+        }
+    }
+    StreamXml xml(data);
+    return readSheetWith(xml, sheet);
+}
+
+template <class Xml>
+Status XlsxReader::readSheetWith(Xml& xml, Sheet& sheet) const
+{
     int row = -1;
     int column = -1;
+    // Reused from cell to cell: a large sheet has millions of them.
+    QString r, ref, type, styleText, raw, inlineText;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (xml.name() == u"row") {
-            const auto r = xml.attributes().value(QLatin1String("r"));
+        if (xml.nameIs(QLatin1String("row"))) {
+            xml.attribute(QLatin1String("r"), r);
             bool ok = false;
             const int n = r.toInt(&ok);
             if (!r.isEmpty() && (!ok || n < 1 || n > kMaxRows))
                 return fail(QStringLiteral("%1 : numéro de ligne « %2 » invalide")
-                                .arg(sheet.name, r.toString()));
+                                .arg(sheet.name, r));
             row = r.isEmpty() ? row + 1 : n - 1;
             column = -1;
             continue;
         }
-        if (xml.name() != u"c")
+        if (!xml.nameIs(QLatin1String("c")))
             continue;
-        const auto a = xml.attributes();
-        const QString ref = a.value(QLatin1String("r")).toString();
-        const QString type = a.value(QLatin1String("t")).toString();
-        const QLatin1String styleName("s");
-        const int style = a.hasAttribute(styleName) ? a.value(styleName).toInt() : -1;
+        xml.attribute(QLatin1String("r"), ref);
+        xml.attribute(QLatin1String("t"), type);
+        const int style = xml.attribute(QLatin1String("s"), styleText) ? styleText.toInt() : -1;
         if (ref.isEmpty()) {
             row = std::max(row, 0);
             ++column;
@@ -317,20 +388,23 @@ Status XlsxReader::readSheet(const QByteArray& data, Sheet& sheet) const
         }
         if (column >= kMaxColumns)
             return fail(QStringLiteral("%1 : trop de colonnes").arg(sheet.name));
-        QString raw, inlineText;
+        raw.resize(0);
+        inlineText.resize(0);
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isEndElement() && xml.name() == u"c")
+            if (xml.isEndElement() && xml.nameIs(QLatin1String("c")))
                 break;
             if (!xml.isStartElement())
                 continue;
-            if (xml.name() == u"v")
-                raw = xml.readElementText();
-            else if (xml.name() == u"is")
-                inlineText = readText(xml, QStringLiteral("is"));
+            if (xml.nameIs(QLatin1String("v")))
+                xml.readElementText(raw);
+            else if (xml.nameIs(QLatin1String("is")))
+                inlineText = readText(xml, QLatin1String("is"));
             else
                 xml.skipCurrentElement();  // <f>, <extLst>
         }
+        if (xml.gaveUp())
+            return {};
         auto value = cellValue(type, style, raw, inlineText);
         if (!value)
             return value.error().withContext(QStringLiteral("feuille %1, cellule %2")
@@ -344,6 +418,8 @@ Status XlsxReader::readSheet(const QByteArray& data, Sheet& sheet) const
             cells.resize(size_t(column) + 1);
         cells[size_t(column)] = std::move(*value);
     }
+    if (xml.gaveUp())
+        return {};
     if (xml.hasError())
         return fail(QStringLiteral("feuille %1 : %2").arg(sheet.name, xml.errorString()));
     tidy(sheet);
