@@ -93,6 +93,14 @@ ISC_QUAD writeBlob(Connection& conn, const QByteArray& bytes, FbStatus& status)
     return id;
 }
 
+constexpr qint64 kExactInDouble = qint64(1) << 53;
+
+bool isNumericType(unsigned sqlType)
+{
+    return sqlType == SQL_SHORT || sqlType == SQL_LONG || sqlType == SQL_INT64
+           || sqlType == SQL_FLOAT || sqlType == SQL_DOUBLE || sqlType == SQL_D_FLOAT;
+}
+
 bool isIntegral(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -317,7 +325,21 @@ IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& 
     std::vector<unsigned> kinds(2 * values.size(), 0);
     for (unsigned i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
-        const BoundKind kind = boundKind(v, prepared.inTypes[i]);
+        BoundKind kind = boundKind(v, prepared.inTypes[i]);
+        // Rows of a batch should share one metadata: rebuilding it costs more than the
+        // insert. A null sends only its flag, so it keeps the kind bound last; a whole
+        // number for a numeric parameter last bound as a double goes as that double, exact
+        // below 2^53 (an amount column gets 1500 and 1500.125 from row to row).
+        const bool bound = prepared.boundKinds.size() == kinds.size();
+        if (bound && kind == kKeep && prepared.inTypes[i] != SQL_BLOB) {
+            kinds[2 * i] = prepared.boundKinds[2 * i];
+            kinds[2 * i + 1] = prepared.boundKinds[2 * i + 1];
+            continue;
+        }
+        if (bound && kind == kInt64 && prepared.boundKinds[2 * i] == kDouble
+            && isNumericType(prepared.inTypes[i]) && v.typeId() != QMetaType::Bool
+            && v.typeId() != QMetaType::ULongLong && std::abs(v.toLongLong()) <= kExactInDouble)
+            kind = kDouble;
         kinds[2 * i] = kind;
         if (kind == kOctets || kind == kUtf8) {
             texts[i] = kind == kOctets ? v.toByteArray() : v.toString().toUtf8();

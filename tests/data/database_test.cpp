@@ -112,3 +112,50 @@ TEST(Database, DialectOneDatabaseIsReadAndWritten)
     EXPECT_DOUBLE_EQ(rows->value(1, "NBJOURS").toDouble(), 12.5);
     EXPECT_EQ(rows->value(1, "TYPEIDENTIFIANT").toString(), "2");
 }
+
+// One insert statement run row after row with whole and fractional numbers, nulls and texts
+// in the same parameters, as an import sends them: every value lands exactly.
+TEST(Database, OneStatementTakesNumbersNullsAndTextsMixedFromRowToRow)
+{
+    test::TestDatabase t;
+    VK_ASSERT_OK(t.db().execute(QStringLiteral(
+        "CREATE TABLE MIXED (N INTEGER, A NUMERIC(15,3), B BIGINT, T VARCHAR(20))")));
+    VK_ASSERT_OK(t.db().commitRetaining());
+    auto st = t.db().prepare(QStringLiteral("INSERT INTO MIXED VALUES (:n, :a, :b, :t)"));
+    ASSERT_TRUE(st.ok()) << st.error().message.toStdString();
+    const qint64 beyondDouble = (qint64(1) << 53) + 1;
+    const QVariant rows[][4] = {
+        {1, 1500.125, 3.0, QStringLiteral("abc")},
+        {2, 1500, beyondDouble, QVariant()},
+        {3, QVariant(), 7, 5},
+        {4, qint64(-2), 4.5, QStringLiteral("xyz")},
+        {5, 0.5, QVariant(), QVariant()},
+    };
+    for (const auto& row : rows) {
+        st->clearBindings();
+        for (int i = 0; i < 4; ++i)
+            st->bindAt(i, row[i]);
+        auto done = st->execute();
+        ASSERT_TRUE(done.ok()) << done.error().message.toStdString();
+    }
+    auto read = t.db().query(QStringLiteral(
+        "SELECT CAST(A AS VARCHAR(30)), B, T FROM MIXED ORDER BY N"));
+    ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
+    const QVariant expected[][3] = {
+        {QStringLiteral("1500.125"), 3, QStringLiteral("abc")},
+        {QStringLiteral("1500.000"), beyondDouble, QVariant()},
+        {QVariant(), 7, QStringLiteral("5")},
+        {QStringLiteral("-2.000"), 5, QStringLiteral("xyz")},
+        {QStringLiteral("0.500"), QVariant(), QVariant()},
+    };
+    ASSERT_EQ(read->rows.size(), 5u);
+    for (size_t r = 0; r < 5; ++r) {
+        for (size_t c = 0; c < 3; ++c) {
+            const QVariant& got = read->rows[r][c];
+            EXPECT_EQ(got.isNull(), expected[r][c].isNull()) << r << ' ' << c;
+            if (!expected[r][c].isNull()) {
+                EXPECT_EQ(got.toString().trimmed(), expected[r][c].toString()) << r << ' ' << c;
+            }
+        }
+    }
+}
