@@ -46,6 +46,8 @@ struct Mapping {
     int source = -1;      // 0-based spreadsheet column
     int target = -1;      // dataset column index
     QString letter;
+    // The numbering parameters this column's value sets on each row (resolved once).
+    QStringList numberingParams;
 };
 
 class ImportRun {
@@ -172,6 +174,16 @@ Status ImportRun::prepare(data::Dataset& ds)
             if (s.column.compare(it.key(), Qt::CaseInsensitive) == 0)
                 ds.setParam(s.source, *fitted);
     }
+    // A company or exercise read from the file groups the numbering of its row, unless a
+    // fixed value gives it.
+    for (Mapping& m : m_mappings) {
+        bool fixed = false;
+        for (const auto& f : m_fixed)
+            fixed = fixed || f.first == m.target;
+        for (const data::ColumnSource& s : ds.rules().fromParamsOnInsert)
+            if (!fixed && s.column.compare(m.spec.column, Qt::CaseInsensitive) == 0)
+                m.numberingParams << s.source;
+    }
     return {};
 }
 
@@ -205,15 +217,8 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
         if (isBlank(*converted) && m.spec.required)
             return rowError(row, &m, QString(), QStringLiteral("valeur obligatoire absente"));
         values[i] = std::move(*converted);
-        // A company or exercise read from the file groups the numbering of its row.
-        for (const data::ColumnSource& s : ds.rules().fromParamsOnInsert)
-            if (s.column.compare(m.spec.column, Qt::CaseInsensitive) == 0) {
-                bool fixed = false;
-                for (const auto& f : m_fixed)
-                    fixed = fixed || f.first == m.target;
-                if (!fixed)
-                    ds.setParam(s.source, values[i]);
-            }
+        for (const QString& param : m.numberingParams)
+            ds.setParam(param, values[i]);
     }
 
     if (m_spec.skipRow || m_spec.preview) {
@@ -242,7 +247,7 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
             return rowError(row, nullptr, QString(), s.error().message);
 
     const Mapping* lastKey = nullptr;
-    QStringList keyValues;
+    std::vector<QVariant> keyValues;  // put in words only for a refusal
     for (const QString& key : ds.rules().key) {
         const Mapping* mapped = nullptr;
         for (const Mapping& m : m_mappings)
@@ -257,7 +262,7 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
             e.reason = QStringLiteral("la clé %1 est vide").arg(key);
             return report(e);
         }
-        keyValues << QStringLiteral("%1 = %2").arg(key, cellText(v).trimmed());
+        keyValues.push_back(v);
     }
     if (m_spec.beforePost)
         if (Status s = m_spec.beforePost(ds); !s)
@@ -265,9 +270,13 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
     if (Status s = ds.post(); !s) {
         if (s.error().isUniqueViolation()) {
             const QString value = lastKey ? cellText(ds.value(lastKey->spec.column)) : QString();
+            QStringList keyText;
+            for (size_t k = 0; k < keyValues.size(); ++k)
+                keyText << QStringLiteral("%1 = %2").arg(ds.rules().key[qsizetype(k)],
+                                                        cellText(keyValues[k]).trimmed());
             return rowError(row, lastKey, value,
                             QStringLiteral("une ligne de même clé (%1) existe déjà dans %2")
-                                .arg(keyValues.join(QStringLiteral(", ")), m_spec.table));
+                                .arg(keyText.join(QStringLiteral(", ")), m_spec.table));
         }
         return rowError(row, nullptr, QString(), s.error().message);
     }
