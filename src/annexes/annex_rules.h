@@ -95,6 +95,10 @@ inline const QString annexIVSecondVatBox = QStringLiteral("RETENUESURTVA#2");
 // from the net when it reset CONTRIBUTIONE2020, so that a second run deducts them again.
 inline const QString annexIDeductedColumn = QStringLiteral("AUTRESRETENUESDEDUITES");
 
+// Column of ANNEXEV holding the 3 % withholding on delivery services (filed from exercise
+// 2025): deducted from the net like RETENUESMARCHES; null becomes 0 at verification.
+inline const QString annexVDeliveryWithholding = QStringLiteral("RETENUELIVRAISON");
+
 // Other withholdings of an Annex I row: those still in CONTRIBUTIONE2020 and those a
 // verification already moved out of it.
 double annexIOtherWithholdings(const RowAccess& row);

@@ -97,6 +97,12 @@ void annexIVNet(RowAccess& row, const QStringList& order)
 const QStringList kVPurchases = {"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES",
                                  "ASSIETETVA"};
 
+// Both withholdings of a row, the delivery services one included.
+double annexVWithheld(const RowAccess& row)
+{
+    return row.amount("RETENUESMARCHES") + row.amount(annexVDeliveryWithholding);
+}
+
 } // namespace
 
 std::unique_ptr<AnnexRules> makeAnnexIIRules()
@@ -209,7 +215,8 @@ std::unique_ptr<AnnexRules> makeAnnexVRules()
 {
     auto r = std::make_unique<PaymentAnnexRules>(5, "ANNEXEV");
     r->searchable() = {"NUMEROORDRE", "IDENTIFIANTBENEFICIAIRE", "RAISONSOCIALE"};
-    r->zeroIfNull() = kVPurchases + QStringList{"NETSERVIS", "RETENUESMARCHES"};
+    r->zeroIfNull() = kVPurchases
+                      + QStringList{"NETSERVIS", "RETENUESMARCHES", annexVDeliveryWithholding};
     r->resetToZero() = {"RETENUEEXPORT10", "RETENUEMONTANT2_3_10",   "RETENUESURTVA",
                         "MARCHEETRANGER",  "RETENUEMARCHEETRANGER",  "RISTOURNES",
                         "RETENUETVANONDOMICILIE", "MONTANTC_G_C"};
@@ -224,19 +231,20 @@ std::unique_ptr<AnnexRules> makeAnnexVRules()
                     row.setAmount(other, 0.0);
             if (row.amount("TAUXRETENUE") > 0)
                 row.setAmount("RETENUESMARCHES", amount * row.amount("TAUXRETENUE") / 100);
-            row.setAmount("NETSERVIS", amount - row.amount("RETENUESMARCHES"));
-        } else if (field == QLatin1String("RETENUESMARCHES")) {
+            row.setAmount("NETSERVIS", amount - annexVWithheld(row));
+        } else if (field == QLatin1String("RETENUESMARCHES")
+                   || field == annexVDeliveryWithholding) {
             row.setAmount("NETSERVIS",
                           sumOf(row, {"EXPORT10", "ASSIETETVA", "MONTANT15", "MONTANT2_3_10",
                                       "MARCHES"})
-                              - row.amount("RETENUESMARCHES"));
+                              - annexVWithheld(row));
         }
         return {};
     };
     r->m_recompute = [](RowAccess& row) {
         row.setAmount("NETSERVIS", sumOf(row, {"MARCHES", "ASSIETETVA", "MONTANT15",
                                                "MONTANT2_3_10", "EXPORT10"})
-                                       - row.amount("RETENUESMARCHES"));
+                                       - annexVWithheld(row));
     };
     r->m_computed = {"NETSERVIS"};
     return r;

@@ -13,6 +13,8 @@ int runInitDb(Context& ctx, Args& args);
 int runSql(Context& ctx, Args& args);
 int runVerify(Context& ctx, Args& args);
 int runTejXml(Context& ctx, Args& args);
+int runRecap(Context& ctx, Args& args);
+int runGenerate(Context& ctx, Args& args);
 int runPrint(Context& ctx, Args& args);
 
 // The application object: a GUI one (offscreen without a display) for print, whose text

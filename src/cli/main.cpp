@@ -14,6 +14,10 @@ const Command kCommands[] = {
     {"sql", "sql \"STATEMENT\"", runSql},
     {"verify", "verify --company CODE12 [--exercise YYYY] [--annex N]", runVerify},
     {"tej-xml", "tej-xml --company CODE12 --declaration N --out REPERTOIRE", runTejXml},
+    {"recap", "recap --company CODE12 [--exercise YYYY]", runRecap},
+    {"generate",
+     "generate --company CODE12 [--exercise YYYY] [--type 0|1|2] [--strict] --out DIR",
+     runGenerate},
     {"print", "print DOCUMENT --company CODE12 [--exercise YYYY] [options] --out FICHIER.pdf "
               "(voir print --help)",
      runPrint},

@@ -78,6 +78,24 @@ Status addColumnIfMissing(const db::Database& db, const QString& table, const QS
 }
 Status fillDeclarationPages(const db::Database& db);
 
+// Adds a catalogue row unless one of its NUMEROTYPE exists (a user's own row stays).
+Status insertIfMissing(const db::Database& db, const QString& table, const QVariantMap& values)
+{
+    auto found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMEROTYPE = :n")
+                               .arg(table),
+                           {{QStringLiteral("n"), values.value(QStringLiteral("NUMEROTYPE"))}});
+    if (!found)
+        return found.error();
+    if (found->toInt() > 0)
+        return {};
+    QStringList markers;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        markers << u':' + it.key();
+    return db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, values.keys().join(u','), markers.join(u',')),
+                      values);
+}
+
 // Each step brings a database of version - 1 to version.
 const std::vector<UpgradeStep>& upgradeSteps()
 {
@@ -101,6 +119,29 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {4, [](const db::Database& db) { return fillEmptyCatalogues(db, 4); }},
         // Page, order and labels of the declaration header pages, and their footers.
         {5, fillDeclarationPages},
+        // Declarations of exercise 2025 on: the withholding on delivery services (recap type
+        // 49, Annex VII kind 29) and its column in Annex V.
+        {6,
+         [](const db::Database& db) -> Status {
+             VK_TRY(addColumnIfMissing(db, QStringLiteral("ANNEXEV"),
+                                       QStringLiteral("RETENUELIVRAISON"),
+                                       QStringLiteral("DOUBLE PRECISION")));
+             const QString delivery = QStringLiteral("Prestataires de services de livraison");
+             VK_TRY(insertIfMissing(db, QStringLiteral("TYPERETENUE"),
+                                    {{QStringLiteral("NUMEROTYPE"), 49},
+                                     {QStringLiteral("CODEFISCAL"), QStringLiteral("600")},
+                                     {QStringLiteral("ZONERESERVEE"), QStringLiteral("00300")},
+                                     {QStringLiteral("ZONERESERVEESPACE"), QStringLiteral("N")},
+                                     {QStringLiteral("TOTALBASEESPECE"), QStringLiteral("N")},
+                                     {QStringLiteral("ANNEXE"), 5},
+                                     {QStringLiteral("TAUX"), 3.0},
+                                     {QStringLiteral("TOTALBASE"), 0.0},
+                                     {QStringLiteral("TOTALRETENUE"), 0.0},
+                                     {QStringLiteral("DESIGNATION"), delivery}}));
+             return insertIfMissing(db, QStringLiteral("TYPERETENUEANNEXEVII"),
+                                    {{QStringLiteral("NUMEROTYPE"), 29},
+                                     {QStringLiteral("DESIGNATION"), delivery}});
+         }},
     };
     return steps;
 }

@@ -108,7 +108,7 @@ std::vector<TableRules> buildRules()
                         "MARCHEETRANGER", "RETENUEMARCHEETRANGER", "NETSERVIS", "RISTOURNES",
                         "RETENUETVANONDOMICILIE", "MONTANTC_G_C", "TAUXRETENUE"});
         auto post = z + zeros({"EXPORT10", "RETENUEEXPORT10", "MONTANT2_3_10",
-                               "RETENUEMONTANT2_3_10"});
+                               "RETENUEMONTANT2_3_10", "RETENUELIVRAISON"});
         all.push_back(annex("ANNEXEV", "IDENTIFIANT", {}, z, post));
     }
     {

@@ -133,7 +133,7 @@ TEST(AnnexVerification, EachAnnexNormalisesAsItsRulesSayAndASecondRunChangesNoth
          {{"MONTANT2_3_10", 3000}, {"RETENUESMARCHES", 45}, {"RETENUESURTVA", 12},
           {"MONTANTC_G_C", 5}, {"RETENUEEXPORT10", 3}},
          {{"NETSERVIS", 2955}, {"MARCHES", 0}, {"RETENUESURTVA", 0}, {"MONTANTC_G_C", 0},
-          {"RETENUEEXPORT10", 0}}},
+          {"RETENUEEXPORT10", 0}, {annexVDeliveryWithholding, 0}}},
         {6,
          {{"MONTANTRISTOURNES", 3200}, {"TAUXRETENUE", 25}, {"MONTANTJEUX", 4000},
           {"RETENUEJEUX", 7}},

@@ -291,7 +291,7 @@ TEST(Initialisation, OnlyTheExactPasswordWipesTheData)
     window.confirm();
     EXPECT_EQ(messages.last(), QStringLiteral("Initialisation efféctuée"));
     EXPECT_EQ(s.context.db().scalar("SELECT COUNT(*) FROM SOCIETE")->toInt(), 0);
-    EXPECT_EQ(s.context.db().scalar("SELECT COUNT(*) FROM TYPERETENUE")->toInt(), 48);
+    EXPECT_EQ(s.context.db().scalar("SELECT COUNT(*) FROM TYPERETENUE")->toInt(), 49);
 }
 
 TEST(MainWindow, ScreenshotWithTheCompanyList)

@@ -35,7 +35,7 @@ TEST(CliDatabase, InitDbCreatesTheCataloguesAndRefusesToOverwrite)
 
     auto count = runCli(w.with({"sql", "select count(*) from TYPERETENUE"}));
     EXPECT_EQ(count.exitCode, 0);
-    EXPECT_EQ(count.out, "COUNT\n48\n");
+    EXPECT_EQ(count.out, "COUNT\n49\n");
 
     auto again = runCli(w.with({"init-db"}));
     EXPECT_EQ(again.exitCode, 1);

@@ -47,7 +47,7 @@ TEST(Database, TypedTextIsNeverPartOfTheStatement)
                                {{"l", hostile}}));
     EXPECT_EQ(t.db().scalar("SELECT LIBELLE FROM DEVISE WHERE DEVISE = 'ZZZ'")->toString(),
               hostile);
-    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM TYPERETENUE")->toInt(), 48);
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM TYPERETENUE")->toInt(), 49);
 }
 
 TEST(Database, PostIsCommittedAndSeenByASecondAttachment)
@@ -84,7 +84,7 @@ TEST(Database, DialectOneDatabaseIsReadAndWritten)
     test::TestDatabase t(false, 1);
     ASSERT_EQ(t.db().dialect(), 1);
     EXPECT_DOUBLE_EQ(t.db().scalar("SELECT 1/2 FROM RDB$DATABASE")->toDouble(), 0.5);
-    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM TYPERETENUE")->toInt(), 48);
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM TYPERETENUE")->toInt(), 49);
 
     data::Dataset annex(t.db(), "ANNEXEI");
     annex.setSql("SELECT * FROM ANNEXEI WHERE CODESOCIETE = :code AND EXERCICE = :exercice");

@@ -54,8 +54,8 @@ TEST(Procedures, InitialisationWipesEnteredDataAndKeepsTheCatalogues)
                               "TIERS", "PERSONNEL", "DECLARATIONMOIS", "LIGNEDECLARATON",
                               "DETAILLIGNE"})
         EXPECT_EQ(count(t.db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
-    EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM TYPERETENUE"), 48);
-    EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM TYPERETENUEANNEXEVII"), 21);
+    EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM TYPERETENUE"), 49);
+    EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM TYPERETENUEANNEXEVII"), 22);
     EXPECT_EQ(count(t.db(), "SELECT COUNT(*) FROM PAYS"), countries + 1);
 }
 
@@ -79,7 +79,7 @@ TEST(Catalogues, WithholdingTypesAreDeliveredFilled)
     auto rows = t.db().query("SELECT NUMEROTYPE, CODEFISCAL, ZONERESERVEE, ANNEXE, TAUX, "
                              "ZONERESERVEESPACE, TOTALBASE FROM TYPERETENUE ORDER BY NUMEROTYPE");
     VK_ASSERT_OK(rows);
-    ASSERT_EQ(rows->rows.size(), 48u);
+    ASSERT_EQ(rows->rows.size(), 49u);
     EXPECT_EQ(rows->value(0, "CODEFISCAL").toString(), "010");
     EXPECT_EQ(rows->value(2, "ZONERESERVEESPACE").toString(), "O");
     EXPECT_EQ(rows->value(25, "ZONERESERVEE").toString(), "00250");
@@ -87,4 +87,9 @@ TEST(Catalogues, WithholdingTypesAreDeliveredFilled)
     EXPECT_EQ(rows->value(47, "CODEFISCAL").toString(), "290");
     EXPECT_EQ(rows->value(47, "ANNEXE").toInt(), 6);
     EXPECT_EQ(rows->value(47, "TOTALBASE").toDouble(), 0.0);
+    // Delivery services, filed from exercise 2025 on.
+    EXPECT_EQ(rows->value(48, "CODEFISCAL").toString(), "600");
+    EXPECT_EQ(rows->value(48, "ZONERESERVEE").toString(), "00300");
+    EXPECT_EQ(rows->value(48, "ANNEXE").toInt(), 5);
+    EXPECT_DOUBLE_EQ(rows->value(48, "TAUX").toDouble(), 3.0);
 }

@@ -130,9 +130,9 @@ TEST(TypeImport, ReplacesCommonTypesAddsMissingOnesAndKeepsLocalOnes)
     auto counts = reference::importWithholdingTypes(target.db(), source.path());
     VK_ASSERT_OK(counts);
     EXPECT_EQ(counts->added, 1);
-    EXPECT_EQ(counts->updated, 48);
+    EXPECT_EQ(counts->updated, 49);
     db::Database other = target.attachAgain();
-    EXPECT_EQ(count(other, "SELECT COUNT(*) FROM TYPERETENUE"), 50);
+    EXPECT_EQ(count(other, "SELECT COUNT(*) FROM TYPERETENUE"), 51);
     EXPECT_EQ(text(other, "SELECT DESIGNATION FROM TYPERETENUE WHERE NUMEROTYPE = 4"), "NOUVEAU");
     EXPECT_EQ(text(other, "SELECT LIBELLERETENUE FROM TYPERETENUE WHERE NUMEROTYPE = 4"),
               "LIBELLE LONG");

@@ -295,7 +295,7 @@ TEST(WithholdingTypes, NumberSearchFootersAndImport)
         << messages.last().toStdString();
     EXPECT_FALSE(box->isVisible());
     VK_ASSERT_OK(w->dataset().fetchAll());
-    EXPECT_EQ(rows(w.get()), 49);
+    EXPECT_EQ(rows(w.get()), 50);
 }
 
 TEST(ReferenceWindows, Screenshots)

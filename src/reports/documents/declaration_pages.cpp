@@ -102,7 +102,8 @@ std::shared_ptr<const Report> declarationHeaderPages()
             db, QStringLiteral("SELECT T.NUMEROTYPE, T.NUMEROPAGE, T.NUMEROORDRE, "
                                "T.LIBELLERETENUE, T.LIBELLEPROPORTION, T.DESIGNATION, R.ZONE2, "
                                "R.ZONE4 FROM TYPERETENUE T LEFT JOIN TABLEAURECAPITULATIF R ON "
-                               "R.ORDRE = T.NUMEROTYPE WHERE T.NUMEROPAGE IS NOT NULL AND "
+                               "R.ORDRE = T.NUMEROTYPE AND R.ZONE1 <> '999' WHERE "
+                               "T.NUMEROPAGE IS NOT NULL AND "
                                "T.NUMEROORDRE IS NOT NULL ORDER BY T.NUMEROPAGE, T.NUMEROORDRE"));
         if (!rows)
             return rows.error();
@@ -417,7 +418,7 @@ std::shared_ptr<const Report> recapTable()
     r->load = companyQuery(
         QStringLiteral("SELECT R.ORDRE, R.ZONE1, R.ZONE2, R.ZONE3, R.ZONE4, T.DESIGNATION "
                        "FROM TABLEAURECAPITULATIF R LEFT JOIN TYPERETENUE T ON "
-                       "T.NUMEROTYPE = R.ORDRE ORDER BY R.ORDRE"),
+                       "T.NUMEROTYPE = R.ORDRE AND R.ZONE1 <> '999' ORDER BY R.ORDRE"),
         [](Record& x) {
             x.set(QStringLiteral("MONTANTSBRUT"),
                   zoneAmount(x.text(QStringLiteral("ZONE2")), 1000));

@@ -1,0 +1,171 @@
+#include "declaration_files.h"
+
+#include <QStringList>
+
+namespace vk::filing {
+
+namespace {
+
+bool isSuppliedValue(const QString& name)
+{
+    return name == value::kRecordCode || name == value::kCompany || name == value::kExercise;
+}
+
+} // namespace
+
+Result<DeclaringCompany> readDeclaringCompany(const db::Database& db, const QString& code,
+                                              const QString& exercise)
+{
+    if (code.size() != 12)
+        return Error::of(QStringLiteral("Le code société « %1 » doit compter 12 caractères "
+                                        "(matricule, clé, catégorie, établissement).")
+                             .arg(code));
+    auto rows = db.query(QStringLiteral("SELECT RAISON_SOCIALE, ACTIVITE, VILLE, RUE, NUMERO, "
+                                        "CODEPOSTAL FROM SOCIETE WHERE IDENTIFIANT = :i AND "
+                                        "CLE = :c AND CATEGORIE = :k AND ETABSECONDAIRE = :e"),
+                         {{QStringLiteral("i"), code.left(7)},
+                          {QStringLiteral("c"), code.mid(7, 1)},
+                          {QStringLiteral("k"), code.mid(8, 1)},
+                          {QStringLiteral("e"), code.mid(9, 3)}});
+    if (!rows)
+        return rows.error();
+    if (rows->rows.empty())
+        return Error::of(QStringLiteral("Société inconnue : %1").arg(code));
+    DeclaringCompany company{code, exercise, {}};
+    for (size_t i = 0; i < rows->columns.size(); ++i)
+        company.identity.insert(rows->columns[i].name, rows->rows[0][i]);
+    return company;
+}
+
+QString declarationFileName(const QString& exercise)
+{
+    return QStringLiteral("DECEMP_") + exercise.mid(2, 2);
+}
+
+QString annexFileName(int annex, const QString& exercise)
+{
+    return QStringLiteral("ANXEMP_%1_%2_1").arg(annex).arg(exercise.mid(2, 2));
+}
+
+Result<OutputFile> buildDeclarationFile(const FilingFormat& format,
+                                        const DeclaringCompany& company,
+                                        const AnnexPresence& present,
+                                        const std::vector<RecapLine>& lines)
+{
+    OutputFile file{declarationFileName(company.exercise), {}};
+    if (lines.size() != size_t(format.totalRow()))
+        return Error::of(QStringLiteral("Le tableau récapitulatif compte %1 lignes au lieu de "
+                                        "%2 : recalculez-le.")
+                             .arg(lines.size()).arg(format.totalRow()));
+    RecordEncoder encoder;
+    QVariantHash header{{value::kCompany, company.code}, {value::kExercise, company.exercise}};
+    for (int annex = 1; annex <= 7; ++annex)
+        header.insert(value::presence(annex),
+                      present[size_t(annex - 1)] ? QStringLiteral("0") : QStringLiteral("1"));
+    auto record = encoder.build(format.header, header,
+                                QStringLiteral("Fichier %1, en-tête").arg(file.name));
+    if (!record)
+        return record.error();
+    file.content += *record;
+
+    for (const RecapLine& line : lines) {
+        const QString where = QStringLiteral("Tableau récapitulatif, ligne %1").arg(line.ordre);
+        // A type row coded 999 comes from a catalogue shorter than the format's recap: the
+        // file would carry two totals.
+        const bool typeRow = &line != &lines.back();
+        if (line.zone1.trimmed().isEmpty() || (typeRow && line.zone1 == QLatin1String("999")))
+            return Error::of(QStringLiteral("%1, colonne ZONE1 : code fiscal %2. Le catalogue "
+                                            "des types de retenue doit compter %3 types, chacun "
+                                            "avec son code fiscal.")
+                                 .arg(where,
+                                      line.zone1.trimmed().isEmpty()
+                                          ? QStringLiteral("vide")
+                                          : QStringLiteral("« 999 » (réservé à la ligne total)"))
+                                 .arg(format.recapTypeCount));
+        const QVariantHash values{{QStringLiteral("ZONE1"), line.zone1},
+                                  {QStringLiteral("ZONE2"), line.zone2},
+                                  {QStringLiteral("ZONE3"), line.zone3},
+                                  {QStringLiteral("ZONE4"), line.zone4}};
+        auto recap = encoder.build(format.recap, values, where);
+        if (!recap)
+            return recap.error();
+        file.content += *recap;
+    }
+    return file;
+}
+
+Result<OutputFile> buildAnnexFile(const db::Database& db, const FilingFormat& format, int annex,
+                                  const DeclaringCompany& company, int declarationType)
+{
+    const AnnexFileLayout& layout = format.annex(annex);
+    const QString name = annexName(annex);
+    auto rows = db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = :c AND EXERCICE = :e "
+                                        "ORDER BY NUMEROORDRE")
+                             .arg(annexTable(annex), annexCompanyColumn(annex)),
+                         {{QStringLiteral("c"), company.code},
+                          {QStringLiteral("e"), company.exercise}});
+    if (!rows)
+        return rows.error();
+
+    // Where each field of the L record takes its value: -1 supplied, else a column.
+    std::vector<int> columnOf;
+    for (const LayoutField& f : layout.line.fields) {
+        int index = -1;
+        if (f.kind != FieldKind::Fixed && f.kind != FieldKind::Filler
+            && !isSuppliedValue(f.name)) {
+            index = rows->indexOf(f.name);
+            if (index < 0)
+                return Error::of(QStringLiteral("%1 : la colonne %2 manque à la table %3.")
+                                     .arg(name, f.name, annexTable(annex)));
+        }
+        columnOf.push_back(index);
+    }
+    const QVariantHash supplied{
+        {value::kRecordCode, QStringLiteral("L%1").arg(annex)},
+        {value::kCompany, company.code},
+        {value::kExercise, company.exercise}};
+    const int orderColumn = rows->indexOf(QStringLiteral("NUMEROORDRE"));
+
+    RecordEncoder encoder;
+    FieldTotals totals;
+    QByteArray lines;
+    lines.reserve(qsizetype(rows->rows.size()) * (layout.line.width + 2));
+    FieldValues values(layout.line.fields.size());
+    for (const db::Row& row : rows->rows) {
+        for (size_t i = 0; i < columnOf.size(); ++i)
+            values[i] = columnOf[i] >= 0 ? row[size_t(columnOf[i])]
+                                         : supplied.value(layout.line.fields[i].name);
+        const QString where =
+            QStringLiteral("%1, N° d'ordre %2").arg(name, row[size_t(orderColumn)].toString());
+        auto record = encoder.build(layout.line, values, where, &totals);
+        if (!record)
+            return record.error();
+        lines += *record;
+    }
+
+    QVariantHash head = company.identity;
+    head.insert(value::kRecordCode, QStringLiteral("E%1").arg(annex));
+    head.insert(value::kCompany, company.code);
+    head.insert(value::kExercise, company.exercise);
+    head.insert(value::kAnnexCode, QStringLiteral("An%1").arg(annex));
+    head.insert(value::kDeclarationType, QString::number(declarationType));
+    head.insert(value::kLineCount, qlonglong(rows->rows.size()));
+    auto first = encoder.build(format.annexHeader, head,
+                               QStringLiteral("%1, enregistrement E (société)").arg(name));
+    if (!first)
+        return first.error();
+
+    QVariantHash tail{{value::kRecordCode, QStringLiteral("T%1").arg(annex)},
+                      {value::kCompany, company.code},
+                      {value::kExercise, company.exercise}};
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+        tail.insert(it.key(), double(it.value()) / 1000.0);
+    auto last = encoder.build(layout.total, tail,
+                              QStringLiteral("%1, enregistrement T (totaux)").arg(name));
+    if (!last)
+        return last.error();
+
+    return OutputFile{annexFileName(annex, company.exercise), *first + lines + *last};
+}
+
+} // namespace vk::filing
