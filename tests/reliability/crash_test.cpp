@@ -1,0 +1,74 @@
+// Programs killed (SIGKILL) at random points of their work: the database stays consistent
+// (gfix finds nothing), each unit of work is there whole or not at all, and the output
+// directory holds the complete earlier files or the complete new ones.
+
+#include "crash_fixture.h"
+#include "file_set.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace vk;
+using namespace vk::test;
+
+namespace {
+
+// Annex rows as typed, not yet verified: the generation's verification changes every one
+// (null amounts become 0, texts are padded), annex by annex.
+void addUnverifiedRows(const db::Database& db)
+{
+    VK_ASSERT_OK(cloneDemoRows(db, "ANNEXEI", 400, "AVANTAGENATURE"));
+    VK_ASSERT_OK(cloneDemoRows(db, "ANNEXEII", 400, "PLUSVALUE"));
+    VK_ASSERT_OK(cloneDemoRows(db, "ANNEXEV", 400, "RISTOURNES"));
+}
+
+} // namespace
+
+TEST(Killed, GenerationLeavesVerifiedOrUnverifiedAnnexesAndTheOldOrNewFiles)
+{
+    KillCase generation;
+    generation.units = {"ANNEXEI",  "ANNEXEII", "ANNEXEIII",           "ANNEXEIV",
+                        "ANNEXEV",  "ANNEXEVI", "ANNEXEVII",           "TYPERETENUE",
+                        "TABLEAURECAPITULATIF"};
+    generation.prepare = addUnverifiedRows;
+    // The files of an earlier spontaneous declaration are there; the run files a corrective
+    // one, whose every record differs.
+    generation.earlier = {"generate", "--company", kDemoCompany, "--type", "0", "--out", "@OUT"};
+    generation.run = {"generate", "--company", kDemoCompany, "--type", "1", "--out", "@OUT"};
+    const KillReport report = killRepeatedly(generation, 16, 20251201u);
+    EXPECT_GT(report.killedWhileRunning, 0);
+    std::cout << report.summary("generate") << std::endl;
+}
+
+// A write killed between its renames (its files complete, the note of its renames written):
+// the next look at the directory finishes it, and a write killed before its files were
+// complete leaves only hidden temporaries, which the next write of those names removes.
+TEST(Killed, FileRenamesLeftHalfwayAreCompletedBeforeTheNextWrite)
+{
+    QTemporaryDir dir;
+    auto put = [&](const QString& name, const QByteArray& content) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    put("DECEMP_25", "nouveau D");  // already renamed when killed
+    put(".DECEMP_25.aB3dE9.ancien", "ancien D");
+    put(".ANXEMP_1_25_1.x1Y2z3", "nouveau A1");
+    put("ANXEMP_1_25_1", "ancien A1");
+    put(".ANXEMP_2_25_1.QQ11ww", "reste d'une écriture tuée plus tôt");
+    put(".veskaro-ecriture", ".DECEMP_25.aB3dE9\tDECEMP_25\n.ANXEMP_1_25_1.x1Y2z3\tANXEMP_1_25_1\n");
+
+    VK_ASSERT_OK(filing::finishInterruptedWrite(dir.path()));
+    EXPECT_EQ(visibleFiles(dir.path()),
+              (std::map<QString, QByteArray>{{"ANXEMP_1_25_1", "nouveau A1"},
+                                             {"DECEMP_25", "nouveau D"}}));
+
+    VK_ASSERT_OK(filing::writeFilesTogether(dir.path(), {{"ANXEMP_2_25_1", "A2"}}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"ANXEMP_1_25_1", "ANXEMP_2_25_1", "DECEMP_25"}));
+}
