@@ -1,6 +1,7 @@
 #include "crash_fixture.h"
 
 #include "file_set.h"
+#include "table_dump.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,24 +19,6 @@ namespace vk::test {
 
 namespace {
 
-// Every row of the table as text, sorted: equal dumps, equal contents.
-QStringList dump(const db::Database& db, const QString& table)
-{
-    QStringList rows;
-    auto all = db.query(QStringLiteral("SELECT * FROM %1").arg(table));
-    EXPECT_TRUE(all.ok()) << all.error().message.toStdString();
-    if (!all)
-        return rows;
-    for (const db::Row& r : all->rows) {
-        QStringList cells;
-        for (const QVariant& v : r)
-            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        rows << cells.join(u'|');
-    }
-    rows.sort();
-    return rows;
-}
-
 using Dumps = std::map<QString, QStringList>;
 
 Dumps dumpUnits(const QString& path, const QStringList& units)
@@ -46,7 +29,7 @@ Dumps dumpUnits(const QString& path, const QStringList& units)
     if (!db)
         return out;
     for (const QString& t : units)
-        out[t] = dump(*db, t);
+        out[t] = dumpTable(*db, t);
     (void)db->close();
     return out;
 }
