@@ -143,6 +143,10 @@ Status writeFilesTogether(const QString& directory, const std::vector<OutputFile
             return ioError(dir.filePath(f.name), temp->errorString());
         if (temp->write(f.content) != f.content.size() || !temp->flush())
             return ioError(dir.filePath(f.name), temp->errorString());
+        // The size on disk, not the count the buffers accepted: a full disk can cut a write
+        // short without an error.
+        if (temp->size() != f.content.size())
+            return ioError(dir.filePath(f.name), QStringLiteral("disque plein ou quota atteint"));
 #ifdef Q_OS_UNIX
         // On disk before it replaces the older file: a crash never leaves a truncated one.
         if (::fsync(temp->handle()) != 0)
@@ -167,11 +171,15 @@ Status writeFilesTogether(const QString& directory, const std::vector<OutputFile
     QSaveFile journal(dir.filePath(kJournal));
     if (!journal.open(QIODevice::WriteOnly))
         return ioError(journal.fileName(), journal.errorString());
+    QByteArray renames;
     for (size_t i = 0; i < files.size(); ++i)
-        journal.write(QFileInfo(temps[i]->fileName()).fileName().toUtf8() + '\t'
-                      + files[i].name.toUtf8() + '\n');
-    if (!journal.commit())
+        renames += QFileInfo(temps[i]->fileName()).fileName().toUtf8() + '\t'
+                   + files[i].name.toUtf8() + '\n';
+    // A write cut short (a full disk) reports fewer bytes, not an error: compare the count.
+    if (journal.write(renames) != renames.size() || !journal.commit()) {
+        journal.cancelWriting();
         return ioError(journal.fileName(), journal.errorString());
+    }
 
     // Each name passes from the complete older file to the complete new one in one rename;
     // a second name of the older file puts it back if a later rename fails.
