@@ -2,6 +2,8 @@
 
 #include "annex_printing.h"
 #include "annex_register.h"
+#include "filing_windows.h"
+#include "import_windows.h"
 #include "monthly_windows.h"
 #include "reference_windows.h"
 #include "report_commands.h"
@@ -14,6 +16,8 @@ void registerSubsystemWindows()
     vk::reference::registerReferenceWindows();
     annexes::ui::registerAnnexWindows();
     monthly::registerMonthlyWindows();
+    imports::registerImportWindows();
+    filing::ui::registerFilingWindows();
     wirePrinting();
 }
 

@@ -15,6 +15,8 @@ int runVerify(Context& ctx, Args& args);
 int runTejXml(Context& ctx, Args& args);
 int runRecap(Context& ctx, Args& args);
 int runGenerate(Context& ctx, Args& args);
+int runImportPayroll(Context& ctx, Args& args);
+int runImport(Context& ctx, Args& args);
 int runPrint(Context& ctx, Args& args);
 
 // The application object: a GUI one (offscreen without a display) for print, whose text

@@ -22,6 +22,10 @@ const Command kCommands[] = {
     {"print", "print DOCUMENT --company CODE12 [--exercise YYYY] [options] --out FICHIER.pdf "
               "(voir print --help)",
      runPrint},
+    {"import-payroll", "import-payroll --company CODE12 [--exercise YYYY] [--payroll PATH]",
+     runImportPayroll},
+    {"import", "import --table ANNEXEI|...|TIERS|PERSONNEL|SOCIETE --file F [--template T]",
+     runImport},
 };
 
 void printUsage(QTextStream& out)

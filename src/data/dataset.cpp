@@ -64,6 +64,9 @@ void Dataset::setState(State s)
 
 int Dataset::columnIndex(const QString& column) const
 {
+    // Names as the engine reports them first: every value and setValue looks one up.
+    if (auto it = m_columnByName.constFind(column); it != m_columnByName.cend())
+        return *it;
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -98,6 +101,10 @@ Status Dataset::open()
     if (!cursor)
         return cursor.error();
     m_columns = m_select->columns();
+    m_columnByName.clear();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (!m_columnByName.contains(m_columns[i].name))  // the first of a name wins
+            m_columnByName.insert(m_columns[i].name, int(i));
     m_cursor.emplace(std::move(cursor.value()));
     m_writable.reset();
     setState(State::Browse);
@@ -116,6 +123,7 @@ void Dataset::close()
     m_rows.clear();
     m_keys.clear();
     m_buffer.clear();
+    m_nextNumbers.clear();
     m_current = -1;
     setState(State::Inactive);
 }
@@ -219,15 +227,23 @@ Status Dataset::setValue(const QString& column, const QVariant& value)
     return {};
 }
 
-Result<QVariant> Dataset::nextNumber()
+Result<QVariant> Dataset::nextNumber(bool fresh)
 {
     QString sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(m_rules.numberColumn, table());
     QVariantMap params;
     QStringList conditions;
+    QString group;
     for (int i = 0; i < m_rules.numberScope.size(); ++i) {
         const QString& col = m_rules.numberScope[i];
         conditions << QStringLiteral("%1 = :s%2").arg(col).arg(i);
         params.insert(QStringLiteral("s%1").arg(i), value(col));
+        group += value(col).toString() + QChar(0x1f);
+    }
+    auto cached = m_nextNumbers.find(group);
+    if (m_batchNumbering && !fresh && cached != m_nextNumbers.end()) {
+        const int next = cached->second++;
+        g_lastAllocatedNumber = next;
+        return QVariant(next);
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -235,6 +251,8 @@ Result<QVariant> Dataset::nextNumber()
     if (!max)
         return max.error();
     int next = max->isNull() ? 1 : max->toInt() + 1;
+    if (m_batchNumbering)
+        m_nextNumbers[group] = next + 1;
     g_lastAllocatedNumber = next;
     return QVariant(next);
 }
@@ -356,13 +374,24 @@ Status Dataset::writeRow()
     QVariantMap params;
     QString sql;
     if (m_state == State::Insert) {
-        QStringList markers;
-        for (int i = 0; i < cols->size(); ++i) {
-            markers << QStringLiteral(":v%1").arg(i);
-            params.insert(QStringLiteral("v%1").arg(i), value(cols->at(i)));
+        // One statement for every insert, values bound by position: batches post many rows.
+        const QString columns = cols->join(u',');
+        if (!m_insert || m_insertColumns != columns) {
+            QStringList markers;
+            for (int i = 0; i < cols->size(); ++i)
+                markers << QStringLiteral(":v%1").arg(i);
+            auto st = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(table(), columns, markers.join(u',')));
+            if (!st)
+                return st.error();
+            m_insert.emplace(std::move(st.value()));
+            m_insertColumns = columns;
         }
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table(), cols->join(u','), markers.join(u','));
+        m_insert->clearBindings();
+        for (int i = 0; i < cols->size(); ++i)
+            m_insert->bindAt(i, m_buffer[size_t(columnIndex(cols->at(i)))]);
+        auto r = m_insert->execute();
+        return r ? Status() : Status(r.error());
     } else {
         QStringList sets, where;
         for (int i = 0; i < cols->size(); ++i) {
@@ -419,7 +448,7 @@ Status Dataset::post()
             return refused(s.error());
         if (attempt >= kRenumberAttempts)
             return numbersTakenElsewhere(s.error(), table());
-        auto n = nextNumber();
+        auto n = nextNumber(true);
         if (!n)
             return refused(n.error());
         m_autoNumber = *n;

@@ -5,6 +5,7 @@
 #include "statement.h"
 #include "table_rules.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -44,6 +45,9 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     // Batches (imports, copies) post many rows and commit once at the end themselves.
     void setCommitAfterPost(bool commit) { m_commitAfterPost = commit; }
+    // Batches number their new rows from one max() per group, counted on from there,
+    // instead of one max() per row; a number taken meanwhile is still taken again.
+    void setBatchNumbering(bool batch) { m_batchNumbering = batch; m_nextNumbers.clear(); }
     bool isReadOnly() const { return m_readOnly || m_rules.key.isEmpty(); }
 
     Status open();
@@ -98,7 +102,7 @@ signals:
 private:
     Status applyInsertRules();
     Status applyPostRules();
-    Result<QVariant> nextNumber();
+    Result<QVariant> nextNumber(bool fresh = false);
     Status writeRow();
     QString keyOf(const db::Row& row) const;
     void setState(State s);
@@ -114,9 +118,12 @@ private:
     const Dataset* m_master = nullptr;
     bool m_readOnly = false;
     bool m_commitAfterPost = true;
+    bool m_batchNumbering = false;
+    std::map<QString, int> m_nextNumbers;  // batch numbering: next number of each group
 
     State m_state = State::Inactive;
     std::vector<db::ColumnInfo> m_columns;
+    QHash<QString, int> m_columnByName;
     std::vector<db::Row> m_rows;
     QSet<QString> m_keys;  // keys of the buffered rows: a lazy cursor may meet them again
     std::optional<db::Cursor> m_cursor;
@@ -127,7 +134,9 @@ private:
     db::Row m_original;      // its values before the edit (old key values)
     QVariant m_autoNumber;   // number given on insert, renumbered if taken at post
     std::optional<QStringList> m_writable;
-    std::map<QString, db::Statement> m_statements;  // insert/update/delete, prepared once
+    std::map<QString, db::Statement> m_statements;  // update/delete, prepared once
+    std::optional<db::Statement> m_insert;
+    QString m_insertColumns;
 
     std::vector<Hook> m_afterInsert;
     std::vector<Hook> m_beforePost;

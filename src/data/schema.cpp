@@ -17,6 +17,7 @@ const QStringList kScripts = {
     QStringLiteral(":/sql/03_journals.sql"),
     QStringLiteral(":/sql/04_monthly.sql"),
     QStringLiteral(":/sql/05_procedures.sql"),
+    QStringLiteral(":/sql/06_imports.sql"),
 };
 
 struct Catalogue {
@@ -77,6 +78,7 @@ Status addColumnIfMissing(const db::Database& db, const QString& table, const QS
     return db.executeRaw(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
 }
 Status fillDeclarationPages(const db::Database& db);
+Status fillTypePages(const db::Database& db);
 
 // Adds a catalogue row unless one of its NUMEROTYPE exists (a user's own row stays).
 Status insertIfMissing(const db::Database& db, const QString& table, const QVariantMap& values)
@@ -94,6 +96,23 @@ Status insertIfMissing(const db::Database& db, const QString& table, const QVari
     return db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(table, values.keys().join(u','), markers.join(u',')),
                       values);
+}
+
+// Creates a table from its script unless the database has it already (new databases get
+// it from the scripts).
+Status runScriptIfTableMissing(const db::Database& db, const QString& table,
+                               const QString& script)
+{
+    auto found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS "
+                                          "WHERE RDB$RELATION_NAME = :t"),
+                           {{QStringLiteral("t"), table}});
+    if (!found)
+        return found.error();
+    if (found->toInt() > 0)
+        return {};
+    for (const QString& statement : db::splitScript(resourceText(script)))
+        VK_TRY(db.executeRaw(statement));
+    return {};
 }
 
 // Each step brings a database of version - 1 to version.
@@ -142,6 +161,14 @@ const std::vector<UpgradeStep>& upgradeSteps()
                                     {{QStringLiteral("NUMEROTYPE"), 29},
                                      {QStringLiteral("DESIGNATION"), delivery}});
          }},
+        // Import templates, shared by the workstations.
+        {7,
+         [](const db::Database& db) {
+             return runScriptIfTableMissing(db, QStringLiteral("MODELEIMPORT"),
+                                            QStringLiteral(":/sql/06_imports.sql"));
+         }},
+        // Types added after step 5 (49, delivery services) get their place on the header pages.
+        {8, fillTypePages},
     };
     return steps;
 }
@@ -208,9 +235,9 @@ std::vector<QVariantMap> catalogueRows(const QString& resource)
     return rows;
 }
 
-// Where the printed declaration header lists each withholding type (page, order, labels)
-// and the footer text of each page. Fills only what the user has not filled himself.
-Status fillDeclarationPages(const db::Database& db)
+// Where the printed declaration header lists each withholding type (page, order, labels).
+// Fills only what the user has not filled himself.
+Status fillTypePages(const db::Database& db)
 {
     const QString pages = QStringLiteral(":/catalogues/typeretenuepages.csv");
     for (const QVariantMap& row : catalogueRows(pages)) {
@@ -228,6 +255,13 @@ Status fillDeclarationPages(const db::Database& db)
                                          "LIBELLEPROPORTION IS NULL"),
                           row));
     }
+    return {};
+}
+
+// The types' places on the header pages and the footer text of each page.
+Status fillDeclarationPages(const db::Database& db)
+{
+    VK_TRY(fillTypePages(db));
     const QString feet = QStringLiteral(":/catalogues/pieddeclaration.csv");
     for (const QVariantMap& row : catalogueRows(feet)) {
         auto exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM PIEDDECLARATION WHERE "

@@ -62,7 +62,8 @@ private:
     Error report(ImportError e) const;
     Error rowError(int row, const Mapping* m, const QString& value, const QString& why) const;
     Status prepare(data::Dataset& ds);
-    Status importRow(data::Dataset& ds, int row);
+    // True when the row was imported, false when the caller's filter left it out.
+    Result<bool> importRow(data::Dataset& ds, int row);
     std::vector<int> dataRows() const;
 
     const db::Database& m_db;
@@ -122,6 +123,7 @@ Status ImportRun::prepare(data::Dataset& ds)
                               .arg(m_spec.firstRow));
     ds.setSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(m_spec.table));
     ds.setCommitAfterPost(false);
+    ds.setBatchNumbering(true);
     if (Status s = ds.open(); !s)
         return setupError(QStringLiteral("table %1 inaccessible : %2")
                               .arg(m_spec.table, s.error().message));
@@ -189,7 +191,7 @@ std::vector<int> ImportRun::dataRows() const
     return rows;
 }
 
-Status ImportRun::importRow(data::Dataset& ds, int row)
+Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
 {
     std::vector<QVariant> values(m_mappings.size());
     for (size_t i = 0; i < m_mappings.size(); ++i) {
@@ -212,6 +214,22 @@ Status ImportRun::importRow(data::Dataset& ds, int row)
                 if (!fixed)
                     ds.setParam(s.source, values[i]);
             }
+    }
+
+    if (m_spec.skipRow || m_spec.preview) {
+        RowValues named;
+        named.reserve(m_mappings.size() + m_fixed.size());
+        for (size_t i = 0; i < m_mappings.size(); ++i)
+            named.emplace_back(m_mappings[i].spec.column, values[i]);
+        for (const auto& [target, value] : m_fixed)
+            named.emplace_back(ds.columns()[size_t(target)].name, value);
+        if (m_spec.skipRow && m_spec.skipRow(named))
+            return false;
+        if (m_spec.preview) {
+            if (Status s = m_spec.preview(row + 1, named); !s)
+                return rowError(row, nullptr, QString(), s.error().message);
+            return true;
+        }
     }
 
     if (Status s = ds.insert(); !s)
@@ -253,7 +271,7 @@ Status ImportRun::importRow(data::Dataset& ds, int row)
         }
         return rowError(row, nullptr, QString(), s.error().message);
     }
-    return {};
+    return true;
 }
 
 Result<int> ImportRun::run()
@@ -265,14 +283,18 @@ Result<int> ImportRun::run()
     const Error cancelled = cancelledError(
         QStringLiteral("Importation de « %1 » interrompue. %2").arg(m_file, kNothingKept));
     int imported = 0;
+    qint64 done = 0;
     Status s = m_db.runAtomically([&]() -> Status {
         for (int row : rows) {
-            if (m_spec.progress && !m_spec.progress(imported, total))
+            if (m_spec.progress && !m_spec.progress(done, total))
                 return cancelled;
-            VK_TRY(importRow(ds, row));
-            ++imported;
+            auto kept = importRow(ds, row);
+            if (!kept)
+                return kept.error();
+            imported += *kept ? 1 : 0;
+            ++done;
         }
-        if (m_spec.progress && !m_spec.progress(imported, total))
+        if (m_spec.progress && !m_spec.progress(done, total))
             return cancelled;
         return {};
     });

@@ -63,6 +63,9 @@ struct ImportError {
     QString message() const;
 };
 
+// The values of one source row once converted: the mapped columns, then the fixed ones.
+using RowValues = std::vector<std::pair<QString, QVariant>>;
+
 struct TableImport {
     QString table;
     std::vector<ImportColumn> columns;
@@ -74,6 +77,11 @@ struct TableImport {
     Progress progress;              // rows done and total; false cancels (nothing is kept)
     // Per-row rules of the caller, run after the values are set and before the post.
     std::function<Status(data::Dataset& row)> beforePost;
+    // A filter of the caller: true leaves the row out (not imported, not counted).
+    std::function<bool(const RowValues& values)> skipRow;
+    // When set, rows are converted and checked against their columns, then handed here
+    // instead of the table: nothing is written (a preview of what would be imported).
+    std::function<Status(int sheetRow, const RowValues& values)> preview;
     // Where the failure is reported besides the returned message (the wizard's "error.log").
     std::function<void(const ImportError&)> onError;
     QString errorLogPath;           // appended to, one dated line per failed import
@@ -82,7 +90,7 @@ struct TableImport {
 // Imports every non-blank row from firstRow on into the table, through a dataset of the
 // table so its numbering, defaults and pre-save rules apply, as one unit: the first bad
 // row, an engine refusal or a cancellation keeps nothing of the file. Returns the number
-// of rows imported. Rows whose mapped cells are all empty are skipped.
+// of rows imported (or previewed). Rows whose mapped cells are all empty are skipped.
 Result<int> importFile(const db::Database& db, const QString& path, const TableImport& spec);
 // The same from a sheet already read; sourceName is the file named in messages.
 Result<int> importSheet(const db::Database& db, const Sheet& sheet, const TableImport& spec,

@@ -3,6 +3,7 @@
 
 #include "annex_window_fixture.h"
 
+#include "annex_descriptors.h"
 #include "annex_maintenance.h"
 #include "spreadsheet.h"
 #include "xlsx_writer.h"
@@ -168,6 +169,22 @@ TEST(AnnexImport, EachAnnexFromEachFormatThroughTheRegister)
     }
 }
 
+// Users' annexe5 files keep their letters: the delivery withholding comes after them.
+TEST(AnnexImport, AnnexFiveLettersStayAndTheDeliveryWithholdingIsQ)
+{
+    const data::TableDescriptor d = annexes::ui::annexDescriptor(5);
+    const std::pair<const char*, const char*> letters[] = {
+        {"J", "EXPORT10"},        {"N", "ASSIETETVA"}, {"O", "RETENUESMARCHES"},
+        {"P", "NETSERVIS"},       {"Q", "RETENUELIVRAISON"}};
+    for (const auto& [letter, column] : letters) {
+        auto it = std::find_if(d.importColumns.begin(), d.importColumns.end(),
+                               [&](const data::ImportColumn& c) { return c.column == column; });
+        ASSERT_NE(it, d.importColumns.end()) << column;
+        EXPECT_EQ(it->letter, letter) << column;
+    }
+    EXPECT_EQ(d.importColumns.size(), 17u);
+}
+
 TEST(AnnexImport, ABadRowImportsNothingAndIsNamed)
 {
     test::MessageRecorder messages;
@@ -232,9 +249,13 @@ TEST(AnnexExport, TheRowsShownAsTheGridShowsThem)
             if (columns[c].kind != data::FieldKind::Amount)
                 continue;
             const QVariant cell = sheet.cell(1, int(c));
+            const QVariant stored = w->dataset().valueAt(0, columns[c].column);
+            if (stored.isNull()) {  // an amount never typed (a column added since) stays empty
+                EXPECT_TRUE(cell.isNull()) << columns[c].column.toStdString();
+                continue;
+            }
             EXPECT_EQ(cell.typeId(), QMetaType::Double) << columns[c].column.toStdString();
-            EXPECT_DOUBLE_EQ(cell.toDouble(),
-                             w->dataset().valueAt(0, columns[c].column).toDouble());
+            EXPECT_DOUBLE_EQ(cell.toDouble(), stored.toDouble());
         }
         ui::closeWindow(w);
     }

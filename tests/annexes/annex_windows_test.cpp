@@ -61,6 +61,10 @@ const EditCase kEditCases[] = {
      {{"RETENUS", 250}, {"NETSERVIS", 750}}, "NETSERVIS"},
     {5, 1.5, {}, {{"MARCHES", "10000"}, {"MONTANT15", "2000"}},
      {{"MARCHES", 0}, {"RETENUESMARCHES", 30}, {"NETSERVIS", 1970}}, "NETSERVIS"},
+    // The withholding on delivery services comes off the net too, and has its total.
+    {5, 1.5, {}, {{"MARCHES", "10000"}, {"RETENUELIVRAISON", "300"}},
+     {{"RETENUESMARCHES", 150}, {"RETENUELIVRAISON", 300}, {"NETSERVIS", 9550}},
+     "RETENUELIVRAISON"},
     {6, 25, {}, {{"MONTANTJEUX", "4000"}}, {{"RETENUEJEUX", 1000}}, "RETENUEJEUX"},
     {7, 0, {}, {{"MONTANTPAYES", "1000"}, {"RETENUALASOURCE", "150"}},
      {{"MONTANTNETSERVIS", 850}}, "MONTANTNETSERVIS"},

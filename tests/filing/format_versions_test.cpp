@@ -162,6 +162,13 @@ TEST(FilingFormats, AnOlderDatabaseIsUpgradedToFileThe2025Format)
     EXPECT_EQ(type->rows[0][2].toInt(), 5);
     EXPECT_EQ(type->rows[0][3].toDouble(), 3.0);
     EXPECT_EQ(type->rows[0][4].toString(), "Prestataires de services de livraison");
+    // ... and its line on the printed header pages.
+    auto place = db.query("SELECT NUMEROPAGE, NUMEROORDRE, LIBELLEPROPORTION FROM TYPERETENUE "
+                          "WHERE NUMEROTYPE = 49");
+    VK_ASSERT_OK(place);
+    EXPECT_EQ(place->rows[0][0].toInt(), 4);
+    EXPECT_EQ(place->rows[0][1].toInt(), 9);
+    EXPECT_EQ(place->rows[0][2].toString(), "3 %");
     EXPECT_EQ(db.scalar("SELECT DESIGNATION FROM TYPERETENUEANNEXEVII WHERE NUMEROTYPE = 29")
                   ->toString(),
               "LIVRAISONS");

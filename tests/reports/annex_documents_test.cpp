@@ -251,3 +251,37 @@ TEST_F(AnnexDocuments, RecapTableListsTheRowsWithTheirLabels)
         << text.toStdString();
     EXPECT_FALSE(lineWith(text, {"49", "Total des retenues", "1.764", "999"}).isEmpty());
 }
+
+TEST_F(AnnexDocuments, AnnexFiveStatementShowsTheDeliveryWithholdingAndItsTotal)
+{
+    exec(t.db(), QStringLiteral("UPDATE ANNEXEV SET RETENUELIVRAISON = 357, NETSERVIS = 11364.5 "
+                                "WHERE NUMEROORDRE = 1"));
+    exec(t.db(), QStringLiteral("UPDATE ANNEXEV SET RETENUELIVRAISON = 71.4, NETSERVIS = 2272.9 "
+                                "WHERE NUMEROORDRE = 2"));
+    PrintOptions o = options();
+    o.annex = 5;
+    const QString text = printed(t.db(), QStringLiteral("annexe"), o);
+    EXPECT_FALSE(lineWith(text, {"SOTUPRINT SARL", "357.000", "11 364.500"}).isEmpty())
+        << text.toStdString();
+    EXPECT_FALSE(lineWith(text, {"Totaux", "428.400", "13 637.400"}).isEmpty())
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("prestataires de services de livraison")));
+}
+
+TEST_F(AnnexDocuments, DeliveryServicesHaveTheirLineOnTheHeaderPages)
+{
+    // A 2025 recap: type 49 withheld 60 dinars, then the total row.
+    exec(t.db(), QStringLiteral("DELETE FROM TABLEAURECAPITULATIF"));
+    exec(t.db(), QStringLiteral("INSERT INTO TABLEAURECAPITULATIF VALUES (49, '600', "
+                                "'000000000000000', '00300', '000000000060000')"));
+    exec(t.db(), QStringLiteral("INSERT INTO TABLEAURECAPITULATIF VALUES (50, '999', "
+                                "'               ', '     ', '000000000060000')"));
+    const QString text = printed(t.db(), QStringLiteral("entete-declaration"), options());
+    const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_FALSE(pages.isEmpty());
+    const QString& last = pages.back();
+    EXPECT_FALSE(lineWith(last, {"prestataires de services de livraison", "60.000"})
+                     .isEmpty())
+        << last.toStdString();
+    EXPECT_FALSE(lineWith(last, {"Totaux", "60.000"}).isEmpty()) << last.toStdString();
+}

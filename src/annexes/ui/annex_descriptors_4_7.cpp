@@ -176,6 +176,7 @@ TableDescriptor annexV()
         column("MARCHES", "Marchés", FieldKind::Amount),
         column("ASSIETETVA", "Marchés Pub.", FieldKind::Amount),
         column("RETENUESMARCHES", "Montant Retenu", FieldKind::Amount),
+        column("RETENUELIVRAISON", "Ret. Livraison", FieldKind::Amount),
         column("NETSERVIS", "Net Servis", FieldKind::Amount),
     };
     d.totals = {
@@ -186,6 +187,7 @@ TableDescriptor annexV()
         sumTotal("Marchés", "MARCHES"),
         sumTotal("TVA/Acqu>1000", "ASSIETETVA"),
         sumTotal("Montant Retenues", "RETENUESMARCHES"),
+        sumTotal("Retenues Livraison", "RETENUELIVRAISON"),
         sumTotal("Nets Servis", "NETSERVIS"),
     };
     d.editCaption = QStringLiteral("Mise à Jour de l'Annexe V");
@@ -222,12 +224,15 @@ TableDescriptor annexV()
                "TVA sur des acquisitions de marchandises,\r\nmatériels, équipements et de "
                "services égaux \r\nsupérieurs à 1000D"),
         amount("RETENUESMARCHES", "Montants des Retenus"),
+        // Deducted from the net like the withholding above (filed from exercise 2025).
+        amount("RETENUELIVRAISON",
+               "Retenue au titre des services\r\nde livraison (3%)"),
         amount("NETSERVIS", "Montants Net Servis"),
     };
     complete(d, 5,
              kBeneficiaryImport
                  + QStringList{"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES", "ASSIETETVA",
-                               "RETENUESMARCHES", "NETSERVIS"});
+                               "RETENUESMARCHES", "NETSERVIS", "RETENUELIVRAISON"});
     return d;
 }
 

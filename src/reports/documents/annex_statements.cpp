@@ -312,6 +312,9 @@ std::shared_ptr<const Report> annexV()
         c.group = group;
         cols.push_back(c);
     }
+    // Withheld on delivery services besides the category's withholding, deducted from the net.
+    cols.push_back(amountColumn(QStringLiteral("Retenue\nLivraison\n3 % (7)"),
+                                QStringLiteral("RETENUELIVRAISON"), 10));
     cols.push_back(
         amountColumn(QStringLiteral("Montant Net\nServi"), QStringLiteral("NETSERVIS"), 12));
     addTable(*r, cols, TableOptions{7, 6.5, 4.2, 9, true, QStringLiteral("Totaux")});
@@ -326,7 +329,9 @@ std::shared_ptr<const Report> annexV()
           << QStringLiteral("(6) Ne sont pas soumises à la retenue à la source les acquisitions "
                             "de produits soumis au régime d'homologation des prix dont la marge "
                             "bénéficiaire brute ne dépasse pas 6 %, ni les acquisitions de "
-                            "produits de l'agriculture et de la pêche.");
+                            "produits de l'agriculture et de la pêche.")
+          << QStringLiteral("(7) Retenue à la source de 3 % sur les montants servis aux "
+                            "prestataires de services de livraison.");
     addNotes(*r, notes);
     return r;
 }

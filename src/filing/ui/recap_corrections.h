@@ -1,0 +1,53 @@
+#pragma once
+
+#include "database.h"
+#include "recap.h"
+#include "result.h"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+namespace vk::filing::ui {
+
+// The hand corrections ("Changement Montant") typed in the recap windows of the program, per
+// company and exercise. They live as long as a recap window of that company and exercise is
+// open: a recap window that opens computes the recap afresh and starts an empty record, the
+// last one that closes forgets it. The generation files them (GenerationRequest::corrections).
+class RecapCorrections : public QObject {
+    Q_OBJECT
+public:
+    static RecapCorrections& instance();
+
+    // A recap window opened on a freshly computed recap: earlier corrections are gone.
+    void recapWindowOpened(const QString& company, const QString& exercise);
+    void recapWindowClosed(const QString& company, const QString& exercise);
+    // A correction made in a recap window; a later one of the same line replaces it.
+    void record(const QString& company, const QString& exercise,
+                const RecapCorrection& correction);
+    std::vector<RecapCorrection> corrections(const QString& company,
+                                             const QString& exercise) const;
+
+    // Recomputes the stored recap of the company and exercise and applies the recorded
+    // corrections again, so that it is the recap the open recap windows show.
+    Result<RecapComputation> recompute(const db::Database& db, const QString& company,
+                                       const QString& exercise);
+
+    // TABLEAURECAPITULATIF was rewritten for the company and exercise.
+    void notifyRewritten(const QString& company, const QString& exercise);
+
+signals:
+    void recapRewritten(const QString& company, const QString& exercise);
+
+private:
+    struct Entry {
+        int openWindows = 0;
+        std::vector<RecapCorrection> corrections;
+    };
+    static QString key(const QString& company, const QString& exercise);
+    std::map<QString, Entry> m_entries;
+};
+
+} // namespace vk::filing::ui
