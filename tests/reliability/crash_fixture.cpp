@@ -285,7 +285,6 @@ KillReport killRepeatedly(const KillCase& c, int kills, unsigned seed)
         const Dumps now = dumpUnits(w.db(), c.units);
         if (const QString found = validationErrors(w.db()); !found.isEmpty()) {
             ++report.pageLeftovers;
-            QFile::copy(w.db(), QStringLiteral("/tmp/kx/bad-%1.gdb").arg(k));
             EXPECT_TRUE(onlyInterruptedWriteLeftovers(found)) << found.toStdString() << at;
             // The first validation released the pages that were not linked yet: orphan pages
             // and back versions may stay (until a backup and restore), nothing else.

@@ -72,3 +72,21 @@ TEST(Killed, FileRenamesLeftHalfwayAreCompletedBeforeTheNextWrite)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"ANXEMP_1_25_1", "ANXEMP_2_25_1", "DECEMP_25"}));
 }
+
+TEST(Killed, ImportLeavesAllItsRowsOrNone)
+{
+    KillCase import;
+    import.units = {"ANNEXEI"};
+    import.inputs = [](const QString& dir) {
+        QFile csv(QDir(dir).filePath("annexe1.csv"));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("CODESOCIETE;EXERCICE;NOMPRENOM;REVENUIMPOSABLE\n");
+        for (int i = 1; i <= 10000; ++i)
+            csv.write(QStringLiteral("%1;2025;SALARIE %2;%3\n").arg(kDemoCompany).arg(i).arg(i * 10)
+                          .toUtf8());
+    };
+    import.run = {"import", "--table", "ANNEXEI", "--file", "@DIR/annexe1.csv"};
+    const KillReport report = killRepeatedly(import, 10, 20251202u);
+    EXPECT_GT(report.killedWhileRunning, 0);
+    std::cout << report.summary("import") << std::endl;
+}
