@@ -7,6 +7,8 @@
 #include "monthly_windows.h"
 #include "reference_windows.h"
 #include "report_commands.h"
+#include "journal_printing.h"
+#include "withholding_windows.h"
 
 namespace vk::app {
 
@@ -16,6 +18,7 @@ void registerSubsystemWindows()
     vk::reference::registerReferenceWindows();
     annexes::ui::registerAnnexWindows();
     monthly::registerMonthlyWindows();
+    withholdings::ui::registerWithholdingWindows();
     imports::registerImportWindows();
     filing::ui::registerFilingWindows();
     wirePrinting();
@@ -43,6 +46,21 @@ void wirePrinting()
         options.lastOrder = last;
         reports::ui::printDocument(context.db(), QStringLiteral("certificat-salaire"), options,
                                    parent);
+    });
+    withholdings::ui::setStatementPrinter([](ui::AppContext& context,
+                                             const withholdings::ui::StatementRequest& request,
+                                             QWidget* parent) {
+        PrintOptions options;
+        options.company = request.company;
+        options.exercise = request.exercise;
+        if (request.period) {
+            options.from = request.period->from;
+            options.to = request.period->to;
+        }
+        options.number = request.number;
+        options.thirdParty = request.thirdParty;
+        options.withholdingType = request.withholdingType;
+        reports::ui::printDocument(context.db(), request.document, options, parent);
     });
 }
 

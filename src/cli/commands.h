@@ -18,6 +18,8 @@ int runGenerate(Context& ctx, Args& args);
 int runImportPayroll(Context& ctx, Args& args);
 int runImport(Context& ctx, Args& args);
 int runPrint(Context& ctx, Args& args);
+int runAnnexesFromJournal(Context& ctx, Args& args);
+int runAnnex1FromSalaries(Context& ctx, Args& args);
 
 // The application object: a GUI one (offscreen without a display) for print, whose text
 // needs fonts; a core one for every other command.

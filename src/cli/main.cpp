@@ -22,6 +22,11 @@ const Command kCommands[] = {
     {"print", "print DOCUMENT --company CODE12 [--exercise YYYY] [options] --out FICHIER.pdf "
               "(voir print --help)",
      runPrint},
+    {"annexes-from-journal",
+     "annexes-from-journal --company CODE12 [--exercise YYYY] --from DD/MM/YYYY --to DD/MM/YYYY",
+     runAnnexesFromJournal},
+    {"annex1-from-salaries", "annex1-from-salaries --company CODE12 [--exercise YYYY]",
+     runAnnex1FromSalaries},
     {"import-payroll", "import-payroll --company CODE12 [--exercise YYYY] [--payroll PATH]",
      runImportPayroll},
     {"import", "import --table ANNEXEI|...|TIERS|PERSONNEL|SOCIETE --file F [--template T]",

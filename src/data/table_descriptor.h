@@ -93,6 +93,11 @@ struct TableDescriptor {
     std::vector<ImportColumn> importColumns;
     int importFirstRow = 2;
     QString importFileName;  // default file in the templates directory
+    // Excel export of other rows or columns than the grid shows (a layout its import reads
+    // back): a statement run with the register's parameters, and the columns written, in
+    // order, matched to the statement's columns by name. Empty: the grid's rows and columns.
+    QString exportSelect;
+    std::vector<GridColumn> exportColumns;
 
     const GridColumn* gridColumn(const QString& column) const;
     const FormField* formField(const QString& column) const;

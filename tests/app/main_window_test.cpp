@@ -7,6 +7,8 @@
 #include "register_model.h"
 #include "register_window.h"
 #include "shell_commands.h"
+#include "subsystem_windows.h"
+#include "command_map.h"
 #include "test_database.h"
 
 #include <QAction>
@@ -84,6 +86,20 @@ TEST(MainWindow, CommandMapAndCaptions)
     });
     for (QAction* a : s.window->actionsOf("TFrmAnnexeI"))
         EXPECT_TRUE(a->isEnabled());
+}
+
+TEST(MainWindow, EveryButtonAndMenuItemOfTheProgramHasItsWindowOrAction)
+{
+    app::registerShellCommands();
+    app::registerSubsystemWindows();
+    QStringList missing;
+    for (const auto* groups : {&app::ribbonPages(), &app::mainMenus()})
+        for (const app::CommandGroup& group : *groups)
+            for (const app::CommandEntry& entry : group.entries)
+                if (!entry.command.isEmpty()
+                    && !ui::CommandHandlers::instance().isAvailable(entry.command))
+                    missing << group.title + " / " + entry.caption + " (" + entry.command + ")";
+    EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
 }
 
 TEST(CompanyList, ChoosingACompanySetsTheActiveCompanyAndItsLabel)

@@ -1,15 +1,79 @@
 #include "detail_grid.h"
 
+#include "dialogs.h"
 #include "register_model.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vk::ui {
+
+namespace {
+
+// A cell typed in place: its row is put in edit before the cell editor opens, and stays
+// as it is when that is refused.
+class InPlaceDelegate : public QStyledItemDelegate {
+public:
+    InPlaceDelegate(std::function<bool(int)> beginRow, QObject* parent)
+        : QStyledItemDelegate(parent), m_beginRow(std::move(beginRow))
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        return m_beginRow(index.row()) ? QStyledItemDelegate::createEditor(parent, option, index)
+                                       : nullptr;
+    }
+
+protected:
+    std::function<bool(int)> m_beginRow;  // model row; false: no editing
+};
+
+// A cell typed by choosing one of a list; the stored value is the choice's value.
+class ChoiceDelegate : public InPlaceDelegate {
+public:
+    ChoiceDelegate(std::vector<data::Choice> choices, std::function<bool(int)> beginRow,
+                   QObject* parent)
+        : InPlaceDelegate(std::move(beginRow), parent), m_choices(std::move(choices))
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
+    {
+        if (!m_beginRow(index.row()))
+            return nullptr;
+        auto* combo = new QComboBox(parent);
+        for (const data::Choice& c : m_choices)
+            combo->addItem(c.label, c.value);
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* combo = static_cast<QComboBox*>(editor);
+        combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole).toString().trimmed()));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        auto* combo = static_cast<QComboBox*>(editor);
+        if (combo->currentIndex() >= 0)
+            model->setData(index, combo->currentData(), Qt::EditRole);
+    }
+
+private:
+    std::vector<data::Choice> m_choices;
+};
+
+} // namespace
 
 DetailGrid::DetailGrid(data::Dataset& dataset, std::vector<data::GridColumn> columns,
                        const QString& title, QWidget* parent)
@@ -49,25 +113,120 @@ DetailGrid::DetailGrid(data::Dataset& dataset, std::vector<data::GridColumn> col
     layout->addWidget(m_view, 1);
 
     connect(m_view, &QTableView::doubleClicked, this, [this] { emit activated(); });
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (!current.isValid() || current.row() == m_dataset.current())
+    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (const data::GridColumn* c = m_model->gridColumn(index.column()))
+            emit columnFocused(c->column);
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (!current.isValid())
                     return;
-                if (m_dataset.isEditing()) {
-                    syncToDataset();  // the row being edited stays current
-                    return;
-                }
-                m_dataset.setCurrent(current.row());
+                if (current.column() != previous.column())
+                    if (const data::GridColumn* c = m_model->gridColumn(current.column()))
+                        emit columnFocused(c->column);
+                if (current.row() != previous.row())
+                    rowReached(current.row());
             });
     connect(&m_dataset, &data::Dataset::currentChanged, this, [this](int row) {
         syncToDataset();
         emit currentRowChanged(row);
     });
+    connect(&m_dataset, &data::Dataset::stateChanged, this, [this](data::Dataset::State s) {
+        if (s != data::Dataset::State::Edit)
+            m_editingInPlace = false;
+    });
+}
+
+void DetailGrid::setEditableInPlace(bool editable)
+{
+    if (editable && !m_model->cellsEditable()) {
+        m_view->setItemDelegate(new InPlaceDelegate(
+            [this](int modelRow) { return beginEditInPlace(modelRow); }, m_view));
+        connect(m_model, &RegisterModel::editRefused, this,
+                [this](const QString& message) { warn(this, message); });
+    }
+    m_model->setInlineEditing(editable);
+    m_model->setCellsEditable(editable);
+    // A double click opens the row (activated()); typing starts editing the cell.
+    m_view->setEditTriggers(editable ? QAbstractItemView::EditKeyPressed
+                                           | QAbstractItemView::AnyKeyPressed
+                                     : QAbstractItemView::NoEditTriggers);
+}
+
+void DetailGrid::setColumnChoices(const QString& column, const std::vector<data::Choice>& choices)
+{
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        if (m_model->gridColumn(i)->column.compare(column, Qt::CaseInsensitive) == 0)
+            m_view->setItemDelegateForColumn(
+                i, new ChoiceDelegate(
+                       choices, [this](int modelRow) { return beginEditInPlace(modelRow); },
+                       m_view));
+}
+
+void DetailGrid::setColumnReadOnly(const QString& column)
+{
+    m_model->setColumnReadOnly(column, true);
+}
+
+QString DetailGrid::currentColumnName() const
+{
+    const data::GridColumn* c = m_model->gridColumn(m_view->currentIndex().column());
+    return c ? c->column : QString();
+}
+
+bool DetailGrid::saveEditedRow()
+{
+    if (!m_editingInPlace || m_dataset.state() != data::Dataset::State::Edit)
+        return true;
+    if (Status s = m_dataset.post(); !s) {
+        showError(this, s.error());
+        return false;
+    }
+    m_editingInPlace = false;
+    return true;
+}
+
+bool DetailGrid::beginEditInPlace(int modelRow)
+{
+    if (modelRow == m_model->editingRow())
+        return true;  // the row in edit, here or in an edit window
+    // Another row typed in place is saved first; one in an edit window stays alone in edit.
+    if (m_dataset.isEditing() && (!m_editingInPlace || !saveEditedRow()))
+        return false;
+    const int row = m_model->toDatasetRow(modelRow);
+    if (row < 0)
+        return false;
+    m_dataset.setCurrent(row);
+    if (Status s = m_dataset.edit(); !s) {
+        showError(this, s.error());
+        return false;
+    }
+    m_editingInPlace = true;
+    return true;
+}
+
+void DetailGrid::rowReached(int modelRow)
+{
+    const int row = m_model->toDatasetRow(modelRow);
+    if (modelRow == m_model->editingRow() || row < 0 || row == m_dataset.current())
+        return;
+    // Leaving a row typed in place saves it; a refused save keeps the grid on it.
+    if (m_editingInPlace && !saveEditedRow()) {
+        syncToDataset();
+        return;
+    }
+    if (m_dataset.isEditing()) {
+        syncToDataset();  // the row being edited (in a window) stays current
+        return;
+    }
+    m_dataset.setCurrent(row);
 }
 
 void DetailGrid::syncToDataset()
 {
-    const int row = m_dataset.current();
+    int row = m_model->editingRow();
+    if (row < 0)
+        row = m_model->toModelRow(m_dataset.current());
     if (row < 0 || row >= m_model->rowCount())
         return;
     const QModelIndex current = m_view->currentIndex();
@@ -85,10 +244,22 @@ bool DetailGrid::eventFilter(QObject* watched, QEvent* event)
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 emit entered();
         }
-        if (event->type() == QEvent::KeyPress) {
+        // Keys an open cell editor passes on are its own (Enter commits the cell).
+        QWidget* focused = QApplication::focusWidget();
+        const bool fromEditor = focused && m_view->viewport()->isAncestorOf(focused);
+        if (event->type() == QEvent::KeyPress && !fromEditor) {
+            if (const QString column = currentColumnName(); !column.isEmpty())
+                emit columnFocused(column);
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                emit activated();
+                if (m_editingInPlace)
+                    saveEditedRow();
+                else
+                    emit activated();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape && m_editingInPlace) {
+                m_dataset.cancel();
                 return true;
             }
         }

@@ -72,6 +72,7 @@ void EditWindow::buildUi()
     int inColumn = 0;
     std::map<QString, QFormLayout*> groups;
     auto* groupsRow = new QHBoxLayout;
+    m_groupsRow = groupsRow;
     for (const data::FormField& field : m_descriptor.form) {
         QFormLayout* form = nullptr;
         if (field.group.isEmpty()) {
@@ -86,6 +87,7 @@ void EditWindow::buildUi()
             auto it = groups.find(field.group);
             if (it == groups.end()) {
                 auto* box = new QGroupBox(field.group, this);
+                m_groups[field.group] = box;
                 it = groups.emplace(field.group, new QFormLayout(box)).first;
                 groupsRow->addWidget(box);
             }
@@ -124,6 +126,7 @@ void EditWindow::buildUi()
     layout->addStretch(0);
 
     auto* buttons = new QHBoxLayout;
+    m_buttons = buttons;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
@@ -209,6 +212,45 @@ QWidget* EditWindow::createWidget(const data::FormField& field)
     if (field.readOnly)
         setFieldReadOnly(field.column, true);
     return widget;
+}
+
+QGroupBox* EditWindow::takeGroupBox(const QString& group)
+{
+    auto it = m_groups.find(group);
+    if (it == m_groups.end())
+        return nullptr;
+    QGroupBox* box = it->second;
+    m_groupsRow->removeWidget(box);
+    m_groups.erase(it);
+    return box;
+}
+
+void EditWindow::setDoubleClickAction(const QString& column, std::function<void()> action)
+{
+    m_doubleClickActions[key(column)] = std::move(action);
+}
+
+QPushButton* EditWindow::button(const QString& name) const
+{
+    for (int i = 0; i < m_buttons->count(); ++i)
+        if (auto* b = qobject_cast<QPushButton*>(m_buttons->itemAt(i)->widget()))
+            if (b->objectName() == name)
+                return b;
+    return nullptr;
+}
+
+QPushButton* EditWindow::addButton(const QString& caption, std::function<void()> action)
+{
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(caption);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, action] {
+        commitFocusedField();  // the button works on what was typed
+        action();
+    });
+    m_buttons->insertWidget(m_buttons->count() - 3, b);  // before the three standard buttons
+    return b;
 }
 
 QWidget* EditWindow::field(const QString& column) const
@@ -388,26 +430,25 @@ bool EditWindow::eventFilter(QObject* watched, QEvent* event)
     const Binding* b = bindingOf(watched);
     if (!b)
         return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonDblClick && !b->field->picker.isEmpty() && m_rules
-        && !b->readOnly) {
-        // A double click on a field with a picker opens it, as its button does.
+    if (event->type() == QEvent::MouseButtonDblClick && !b->readOnly) {
+        // A double click runs the field's own action, or opens its picker as its button does.
         const QString column = b->field->column;
-        commitFocusedField();
-        m_rules->pick(*this, column);
-        return true;
+        auto action = m_doubleClickActions.find(key(column));
+        const bool picks = !b->field->picker.isEmpty() && m_rules;
+        if (action != m_doubleClickActions.end() || picks) {
+            commitFocusedField();
+            if (action != m_doubleClickActions.end())
+                action->second();
+            else
+                m_rules->pick(*this, column);
+            return true;
+        }
     }
     if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(b->widget)) {
         auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason)
             if (commit(key(b->field->column)))
                 fieldLeft(b->field->column);
-    } else if (event->type() == QEvent::MouseButtonDblClick && !b->field->picker.isEmpty()) {
-        // A double click on a field with a pick-list opens it, as its button does.
-        const QString column = b->field->column;
-        commitFocusedField();
-        if (m_rules)
-            m_rules->pick(*this, column);
-        return true;
     } else if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool lineEdit = qobject_cast<QLineEdit*>(b->widget) != nullptr;

@@ -6,10 +6,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <vector>
 
+class QGroupBox;
 class QHBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 
 namespace vk::ui {
@@ -40,11 +43,21 @@ public:
     bool isFieldReadOnly(const QString& column) const;
     // Area above the fields for a register's own texts (company identity, frames).
     QVBoxLayout* headerArea() const { return m_header; }
-    // Area below the fields, above the buttons, for a window's own grids of detail rows.
+    // Area below the fields, above the buttons, for a window's own grids of detail rows;
+    // once it holds something it takes the spare height.
     QVBoxLayout* detailArea() const { return m_detail; }
     // The row holding a field that has a picker and its button, where a window adds its own
     // widgets (a looked-up label); nullptr for other fields.
     QHBoxLayout* fieldRow(const QString& column) const;
+    // Takes the box of a field group out of the form so that the window places it itself.
+    QGroupBox* takeGroupBox(const QString& group);
+    // The standard buttons by name ("OK", "Annuler", "fermer"), to relabel or hide them.
+    QPushButton* button(const QString& name) const;
+    // A button of the window's own, before the standard ones.
+    QPushButton* addButton(const QString& caption, std::function<void()> action);
+    // What a double click on the field does instead of opening its picker (a lookup of the
+    // code typed, which opens the pick-list only when the code is unknown).
+    void setDoubleClickAction(const QString& column, std::function<void()> action);
 
     void setCloseOnF10(bool close) { m_closeOnF10 = close; }
     // The field focused when the window opens; default: the first one in tab order.
@@ -85,6 +98,10 @@ private:
     QVBoxLayout* m_header = nullptr;
     QString m_firstFocus;
     QVBoxLayout* m_detail = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
+    QHBoxLayout* m_groupsRow = nullptr;
+    std::map<QString, QGroupBox*> m_groups;
+    std::map<QString, std::function<void()>> m_doubleClickActions;  // by upper-case field
     bool m_accepted = false;
     bool m_closeOnF10 = false;
     QString m_committing;  // field being written from its box

@@ -71,6 +71,18 @@ void RegisterModel::mapColumns()
         m_datasetColumn.push_back(m_dataset.columnIndex(c.column));
 }
 
+const data::GridColumn* RegisterModel::gridColumn(int column) const
+{
+    return column >= 0 && column < columnCount() ? &m_columns[size_t(column)] : nullptr;
+}
+
+void RegisterModel::setColumnReadOnly(const QString& column, bool readOnly)
+{
+    m_readOnlyColumns.removeAll(column.toUpper());
+    if (readOnly)
+        m_readOnlyColumns << column.toUpper();
+}
+
 void RegisterModel::rowChangedAt(int modelRow)
 {
     if (modelRow >= 0 && modelRow < rowCount())
@@ -192,7 +204,8 @@ QVariant RegisterModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return displayText(value(), column.kind);
     case Qt::EditRole:
-        return value();
+        // Typed cells are edited as they are shown ("1 234.500", "15/03/2025").
+        return m_cellsEditable ? QVariant(displayText(value(), column.kind)) : value();
     case Qt::TextAlignmentRole:
         return isNumericKind(column.kind) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                           : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -243,26 +256,36 @@ Qt::ItemFlags RegisterModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (m_inline && m_cellsEditable && index.isValid()
-        && m_datasetColumn[size_t(index.column())] >= 0)
+        && m_datasetColumn[size_t(index.column())] >= 0
+        && !m_readOnlyColumns.contains(m_columns[size_t(index.column())].column.toUpper()))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool RegisterModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || !m_inline || index.row() != editingRow())
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)
+        || index.row() != editingRow())
         return false;
     const data::GridColumn& column = m_columns[size_t(index.column())];
-    const QString text = value.toString();
-    std::optional<QVariant> typed = parseTyped(text, column.kind);
-    if (!typed) {
-        emit editRefused(column.kind == data::FieldKind::Date
-                             ? QStringLiteral("« %1 » n'est pas une date valide (JJ/MM/AAAA).")
-                                   .arg(text)
-                             : QStringLiteral("« %1 » n'est pas un nombre valide.").arg(text));
-        return false;
+    QVariant stored = value;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        // A number or date left as shown keeps its stored value: the display rounds.
+        if (column.kind != data::FieldKind::Text && column.kind != data::FieldKind::Memo
+            && text == displayText(m_dataset.value(column.column), column.kind))
+            return true;
+        std::optional<QVariant> typed = parseTyped(text, column.kind);
+        if (!typed) {
+            emit editRefused(
+                column.kind == data::FieldKind::Date
+                    ? QStringLiteral("« %1 » n'est pas une date valide (JJ/MM/AAAA).").arg(text)
+                    : QStringLiteral("« %1 » n'est pas un nombre valide.").arg(text));
+            return false;
+        }
+        stored = *typed;
     }
-    if (Status s = m_dataset.setValue(column.column, *typed); !s) {
+    if (Status s = m_dataset.setValue(column.column, stored); !s) {
         emit editRefused(s.error().message);
         return false;
     }

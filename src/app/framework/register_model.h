@@ -12,8 +12,9 @@ namespace vk::ui {
 // Grid model over a dataset: rows come as the view scrolls (lazy fetching), values are
 // formatted by kind, the sorted column is painted silver and the others pale cyan.
 // With in-grid editing on, the row being inserted shows as an extra row below the current
-// one, the row in edit shows the values being typed, and the cells of that row take typed
-// values while the grid is editable.
+// one, the row in edit shows the values being typed (in the grid or in an edit window), and
+// the cells of that row take typed values while the grid is editable (the grid puts a row
+// in edit before its cells are typed).
 class RegisterModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -21,12 +22,15 @@ public:
                   QObject* parent = nullptr);
 
     const std::vector<data::GridColumn>& gridColumns() const { return m_columns; }
+    const data::GridColumn* gridColumn(int column) const;  // nullptr outside the grid
     void setSortedColumn(int column);
     int sortedColumn() const { return m_sorted; }
 
     void setInlineEditing(bool on) { m_inline = on; }
     void setCellsEditable(bool editable) { m_cellsEditable = editable; }
     bool cellsEditable() const { return m_cellsEditable; }
+    // A column shown but never typed in the grid (a label derived from a code).
+    void setColumnReadOnly(const QString& column, bool readOnly);
     // Model row being inserted or edited in the grid; -1 when none (or not in-grid).
     int editingRow() const;
     int toModelRow(int datasetRow) const;
@@ -57,6 +61,7 @@ private:
     int m_sorted = -1;
     bool m_inline = false;
     bool m_cellsEditable = false;
+    QStringList m_readOnlyColumns;  // upper case
     data::Dataset::State m_state = data::Dataset::State::Inactive;
     int m_insertRow = -1;       // model row of the row being inserted, -1 when none
     int m_countAtInsert = 0;    // dataset rows when the insertion began

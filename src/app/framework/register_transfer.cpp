@@ -142,12 +142,13 @@ Status exportShownRows(RegisterWindow& window, const QString& path)
     if (ds.sql().isEmpty())
         return Error::of(QStringLiteral("Le registre n'est pas ouvert."));
     // The rows the register shows, read again as a whole (the grid fetches lazily).
-    auto rows = window.context().db().query(ds.sql(), ds.params());
+    const bool ownLayout = !d.exportSelect.isEmpty();
+    auto rows = window.context().db().query(ownLayout ? d.exportSelect : ds.sql(), ds.params());
     if (!rows)
         return rows.error();
     std::vector<imports::ExportColumn> columns;
     std::vector<int> source;
-    for (const data::GridColumn& c : d.columns) {
+    for (const data::GridColumn& c : ownLayout ? d.exportColumns : d.columns) {
         const int index = rows->indexOf(c.column);
         if (c.hidden || index < 0)
             continue;
@@ -187,7 +188,10 @@ Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
                                const RegisterImport& import)
 {
     const data::TableDescriptor& d = window.descriptor();
-    if (d.importColumns.empty())
+    const bool otherTable = !import.table.isEmpty();
+    const std::vector<data::ImportColumn>& columns = otherTable ? import.columns
+                                                                : d.importColumns;
+    if (columns.empty())
         return Error::of(QStringLiteral("Ce registre n'a pas de modèle d'importation."));
     auto book = imports::readSpreadsheet(path);
     if (!book)
@@ -199,12 +203,12 @@ Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
     const QString file = QFileInfo(path).fileName();
 
     imports::TableImport spec;
-    spec.table = d.table;
+    spec.table = otherTable ? import.table : d.table;
     spec.firstRow = d.importFirstRow;
     spec.fixedValues = import.fixedValues;
     spec.beforePost = import.beforePost;
     std::vector<data::ImportColumn> checked;
-    for (const data::ImportColumn& c : d.importColumns) {
+    for (const data::ImportColumn& c : columns) {
         if (fixedValue(import.fixedValues, c.column).isValid())
             checked.push_back(c);
         else

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "result.h"
+#include "table_descriptor.h"
 
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -34,7 +36,8 @@ QString spreadsheetFilter();
 
 // Writes the rows the register shows (its scope, search and order; every row, not only
 // those fetched so far) to an .xlsx file: one column per visible grid column under its
-// title, amounts as numbers with three decimals. A progress dialog lets the user stop;
+// title, amounts as numbers with three decimals. A descriptor with an export layout of its
+// own (exportSelect, exportColumns) writes that instead. A progress dialog lets the user stop;
 // nothing is left on disk then (the error satisfies imports::isCancelled()).
 Status exportShownRows(RegisterWindow& window, const QString& path);
 
@@ -51,6 +54,10 @@ struct RegisterImport {
     QVariantMap fixedValues;
     // Per-row rule run before each row is saved.
     std::function<Status(data::Dataset& row)> beforePost;
+    // Rows of another table than the register's (the lines of its rows) read through these
+    // columns; empty: the register's table and the descriptor's import columns.
+    QString table;
+    std::vector<data::ImportColumn> columns;
 };
 
 // Imports every data row of the file's first sheet into the register's table through

@@ -195,7 +195,9 @@ void RegisterWindow::buildUi(const Options& options)
         if (c.width > 0)
             m_grid->setColumnWidth(int(i), m_grid->fontMetrics().averageCharWidth() * c.width);
     }
-    m_mainLayout->addWidget(m_grid, 1);
+    m_gridRow = new QHBoxLayout;
+    m_gridRow->addWidget(m_grid, 1);
+    m_mainLayout->addLayout(m_gridRow, 1);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &RegisterWindow::sortByColumn);
     connect(m_grid, &QTableView::doubleClicked, this, [this] { m_rules->activated(*this); });
@@ -313,6 +315,11 @@ void RegisterWindow::addPanel(QWidget* panel)
 {
     // Below the grid and the panels added before, above the totals and the buttons.
     m_mainLayout->insertWidget(1 + m_panels++, panel);
+}
+
+void RegisterWindow::addSidePanel(QWidget* panel)
+{
+    m_gridRow->addWidget(panel);
 }
 
 QTabWidget* RegisterWindow::tabs(const QString& mainTitle)

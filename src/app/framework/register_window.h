@@ -109,8 +109,10 @@ public:
     QAction* addMenuItem(const QString& caption, std::function<void()> action);
     QMenu* popupMenu() const { return m_menu; }
     void setBodyVisible(bool visible);  // grid, search and buttons (company choice hides them)
-    // A box of the register's own below the grid (hidden tools, a second list).
+    // A box of the register's own below the grid (hidden tools, a second list), or beside
+    // it on the right.
     void addPanel(QWidget* panel);
+    void addSidePanel(QWidget* panel);
     // Puts the grid, its panels and buttons on a first tab titled mainTitle and returns
     // the tabs, so that the register can add pages of its own; the search stays above.
     QTabWidget* tabs(const QString& mainTitle);
@@ -153,6 +155,7 @@ private:
     QWidget* m_body = nullptr;
     QWidget* m_main = nullptr;  // grid, panels, totals and buttons
     QVBoxLayout* m_mainLayout = nullptr;
+    QHBoxLayout* m_gridRow = nullptr;  // the grid and the side panels
     int m_panels = 0;
     QTabWidget* m_tabs = nullptr;
     GridEditing* m_gridEditing = nullptr;
