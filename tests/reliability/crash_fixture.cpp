@@ -151,6 +151,31 @@ Status cloneDemoRows(const db::Database& db, const QString& table, int count,
     return db.commitRetaining();
 }
 
+Status copyRows(const db::Database& db, const QString& table, const QString& where,
+                const QVariantMap& params, const QVariantMap& changes)
+{
+    auto columns = db.query(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                           "WHERE RDB$RELATION_NAME = :t ORDER BY RDB$FIELD_POSITION"),
+                            {{QStringLiteral("t"), table}});
+    if (!columns)
+        return columns.error();
+    QStringList names, values;
+    QVariantMap all = params;
+    for (const db::Row& r : columns->rows) {
+        const QString c = r[0].toString();
+        names << c;
+        if (changes.contains(c)) {
+            values << QStringLiteral(":new_") + c;
+            all.insert(QStringLiteral("new_") + c, changes.value(c));
+        } else {
+            values << c;
+        }
+    }
+    return db.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4")
+                          .arg(table, names.join(u','), values.join(u','), where),
+                      all);
+}
+
 QString validationErrors(const QString& path)
 {
     return gfix({QStringLiteral("-v"), QStringLiteral("-full"), path});
@@ -300,6 +325,9 @@ KillReport killRepeatedly(const KillCase& c, int kills, unsigned seed)
         for (const QString& t : c.units)
             EXPECT_TRUE(now.at(t) == before.at(t) || now.at(t) == after.at(t))
                 << t.toStdString() << " à moitié écrite, " << at;
+        if (c.oneBatch) {
+            EXPECT_TRUE(now == before || now == after) << "lot à moitié écrit, " << at;
+        }
     }
     return report;
 }

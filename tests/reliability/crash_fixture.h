@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <map>
@@ -20,10 +21,16 @@ inline const QString kDemoCompany = QStringLiteral("1234567AM000");
 Status cloneDemoRows(const db::Database& db, const QString& table, int count,
                      const QString& emptyAmount);
 
+// Copies the rows of `table` matching `where` (its parameters in `params`), each column named
+// in `changes` taking that value instead.
+Status copyRows(const db::Database& db, const QString& table, const QString& where,
+                const QVariantMap& params, const QVariantMap& changes);
+
 // A command of veskaro-cli killed at random points. "@OUT" in its arguments is the output
 // directory, "@DIR" the directory of the database (where `inputs` put the files it reads).
 struct KillCase {
     QStringList units;  // tables each written as one unit: whole or not at all
+    bool oneBatch = false;  // the units are written together: all of them or none
     std::function<void(const db::Database&)> prepare;  // on the database every run starts from
     std::function<void(const QString& dir)> inputs;    // files the command reads
     QStringList earlier;  // a command whose files are in the output directory beforehand

@@ -27,6 +27,41 @@ void addUnverifiedRows(const db::Database& db)
     VK_ASSERT_OK(cloneDemoRows(db, "ANNEXEV", 400, "RISTOURNES"));
 }
 
+// A supplier journal of `thirdParties` more beneficiaries, each with a certificate of two
+// lines (a rent withheld in Annex II, a purchase in Annex V), copied from the demo's.
+void addJournal(const db::Database& db, int thirdParties)
+{
+    const QVariantMap company{{"s", kDemoCompany}};
+    for (int i = 1; i <= thirdParties; ++i) {
+        const int code = 1000 + i;
+        VK_ASSERT_OK(copyRows(db, "TIERS", "CODE = 3", {},
+                              {{"CODE", code},
+                               {"IDENTIFIANT", QStringLiteral("%1").arg(i, 8, 10, QChar('0'))},
+                               {"NOMBENEFICIAIRE", QStringLiteral("BAILLEUR %1").arg(i)}}));
+        VK_ASSERT_OK(copyRows(db, "RTENUEALASOURCERECAP",
+                              "CODESOCIETE = :s AND EXERCICE = '2025' AND NUMERO = 2", company,
+                              {{"NUMERO", code}, {"CODE", code}}));
+        VK_ASSERT_OK(copyRows(db, "RTENUEALASOURCE",
+                              "CODESOCIETE = :s AND EXERCICE = '2025' AND NUMERO IN (1, 2)",
+                              company, {{"NUMERO", code}, {"CODE", code}}));
+    }
+    VK_ASSERT_OK(db.commitRetaining());
+}
+
+// Monthly salary withholdings of `employees` more employees, Annex I emptied for them.
+void addSalaries(const db::Database& db, int employees)
+{
+    const QVariantMap company{{"s", kDemoCompany}};
+    for (int i = 1; i <= employees; ++i)
+        VK_ASSERT_OK(copyRows(db, "RETENUEPERSONNEL",
+                              "CODESOCIETE = :s AND EXERCICE = '2025' AND MATRICULE = '000101'",
+                              company,
+                              {{"MATRICULE", QStringLiteral("%1").arg(1000 + i, 6, 10, QChar('0'))},
+                               {"NOMPRENOM", QStringLiteral("SALARIE %1").arg(i)}}));
+    VK_ASSERT_OK(db.execute("DELETE FROM ANNEXEI WHERE CODESOCIETE = :s", company));
+    VK_ASSERT_OK(db.commitRetaining());
+}
+
 } // namespace
 
 TEST(Killed, GenerationLeavesVerifiedOrUnverifiedAnnexesAndTheOldOrNewFiles)
@@ -89,4 +124,25 @@ TEST(Killed, ImportLeavesAllItsRowsOrNone)
     const KillReport report = killRepeatedly(import, 10, 20251202u);
     EXPECT_GT(report.killedWhileRunning, 0);
     std::cout << report.summary("import") << std::endl;
+}
+
+TEST(Killed, AnnexCreationLeavesTheWholeBatchOrNothing)
+{
+    KillCase fromJournal;
+    fromJournal.units = {"ANNEXEII", "ANNEXEV"};
+    fromJournal.oneBatch = true;
+    fromJournal.prepare = [](const db::Database& db) { addJournal(db, 1000); };
+    fromJournal.run = {"annexes-from-journal", "--company", kDemoCompany, "--exercise", "2025",
+                       "--from", "01/01/2025", "--to", "31/12/2025"};
+    const KillReport journal = killRepeatedly(fromJournal, 8, 20251203u);
+    EXPECT_GT(journal.killedWhileRunning, 0);
+    std::cout << journal.summary("annexes-from-journal") << std::endl;
+
+    KillCase fromSalaries;
+    fromSalaries.units = {"ANNEXEI"};
+    fromSalaries.prepare = [](const db::Database& db) { addSalaries(db, 2000); };
+    fromSalaries.run = {"annex1-from-salaries", "--company", kDemoCompany, "--exercise", "2025"};
+    const KillReport salaries = killRepeatedly(fromSalaries, 8, 20251204u);
+    EXPECT_GT(salaries.killedWhileRunning, 0);
+    std::cout << salaries.summary("annex1-from-salaries") << std::endl;
 }
