@@ -9,6 +9,7 @@
 #include "test_database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,11 @@ TEST(HostileText, OptionValuesOfEveryCommandAreOnlyValues)
     const QStringList before = f.dump();
     // Each command with a slot "@" for the hostile value, and its other options valid.
     const QStringList out = {"--out", f.out};
+    const QString csv = QDir(f.t.dir()).filePath("annexe1.csv");
+    QFile sheet(csv);
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("CODESOCIETE;EXERCICE;NOMPRENOM\n1234567AM000;2025;IMPORTE\n");
+    sheet.close();
     const std::vector<QStringList> commands = {
         {"verify", "--company", "@"},
         {"verify", "--company", kDemoCompany, "--exercise", "@"},
@@ -67,6 +73,16 @@ TEST(HostileText, OptionValuesOfEveryCommandAreOnlyValues)
         QStringList{"tej-xml", "--company", "@", "--declaration", "1"} + out,
         QStringList{"tej-xml", "--company", kDemoCompany, "--declaration", "@"} + out,
         {"print", "annexe", "--company", "@", "--annexe", "1", "--out", f.out + "/a.pdf"},
+        {"annexes-from-journal", "--company", "@", "--from", "01/01/2025", "--to", "31/12/2025"},
+        {"annexes-from-journal", "--company", kDemoCompany, "--exercise", "@", "--from",
+         "01/01/2025", "--to", "31/12/2025"},
+        {"annexes-from-journal", "--company", kDemoCompany, "--from", "@", "--to", "31/12/2025"},
+        {"annex1-from-salaries", "--company", "@"},
+        {"import-payroll", "--company", "@", "--payroll", f.t.path()},
+        {"import-payroll", "--company", kDemoCompany, "--payroll", "@"},
+        {"import", "--table", "@", "--file", csv},
+        {"import", "--table", "ANNEXEI", "--file", "@"},
+        {"import", "--table", "ANNEXEI", "--file", csv, "--template", "@"},
     };
     // Twelve characters pass the length check of company codes and reach the database.
     const QStringList values = {"'", "1' OR '1'='1", "%", "'; DELETE FROM ANNEXEI; --",
