@@ -11,8 +11,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 #include <zip.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <cstdlib>
@@ -66,7 +71,24 @@ bool writeParts(const QString& path, const std::string& body)
     return zip_close(zip) == 0;
 }
 
+// .xls files are read in a forked child, where FreeXL may die on a damaged file: the reader
+// then refuses the file, which is what is checked here. The child must die silently instead
+// of reporting as the fuzzer would (a crash file and its statistics for an input handled well).
+void silenceChild()
+{
+    __sanitizer_set_death_callback(nullptr);
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(::open("/dev/null", O_WRONLY))));
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
+        std::signal(signal, SIG_DFL);
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ::pthread_atfork(nullptr, nullptr, silenceChild);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
