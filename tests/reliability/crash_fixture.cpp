@@ -104,6 +104,21 @@ QString gfix(const QStringList& args)
         .trimmed();
 }
 
+// A table's columns in their order.
+Result<QStringList> columnsOf(const db::Database& db, const QString& table)
+{
+    auto rows = db.query(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                        "WHERE RDB$RELATION_NAME = :t "
+                                        "ORDER BY RDB$FIELD_POSITION"),
+                         {{QStringLiteral("t"), table}});
+    if (!rows)
+        return rows.error();
+    QStringList names;
+    for (const db::Row& r : rows->rows)
+        names << r[0].toString();
+    return names;
+}
+
 } // namespace
 
 Status cloneDemoRows(const db::Database& db, const QString& table, int count,
@@ -111,14 +126,11 @@ Status cloneDemoRows(const db::Database& db, const QString& table, int count,
 {
     const QString company = table == QLatin1String("ANNEXEI") ? QStringLiteral("CODESOCIETE")
                                                               : QStringLiteral("IDENTIFIANT");
-    auto columns = db.query(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
-                                           "WHERE RDB$RELATION_NAME = :t ORDER BY RDB$FIELD_POSITION"),
-                            {{QStringLiteral("t"), table}});
+    auto columns = columnsOf(db, table);
     if (!columns)
         return columns.error();
     QStringList names, values;
-    for (const db::Row& r : columns->rows) {
-        const QString c = r[0].toString();
+    for (const QString& c : *columns) {
         names << c;
         if (c == QLatin1String("NUMEROORDRE"))
             values << QStringLiteral(":n");
@@ -145,7 +157,8 @@ Status cloneDemoRows(const db::Database& db, const QString& table, int count,
             return done.error();
     }
     // An amount left empty, as typed: the verification writes 0 into it.
-    VK_TRY(db.execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3 = :c AND NUMEROORDRE > :last")
+    VK_TRY(db.execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3 = :c "
+                                     "AND NUMEROORDRE > :last")
                           .arg(table, emptyAmount, company),
                       {{QStringLiteral("c"), kDemoCompany}, {QStringLiteral("last"), *last}}));
     return db.commitRetaining();
@@ -154,15 +167,12 @@ Status cloneDemoRows(const db::Database& db, const QString& table, int count,
 Status copyRows(const db::Database& db, const QString& table, const QString& where,
                 const QVariantMap& params, const QVariantMap& changes)
 {
-    auto columns = db.query(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
-                                           "WHERE RDB$RELATION_NAME = :t ORDER BY RDB$FIELD_POSITION"),
-                            {{QStringLiteral("t"), table}});
+    auto columns = columnsOf(db, table);
     if (!columns)
         return columns.error();
     QStringList names, values;
     QVariantMap all = params;
-    for (const db::Row& r : columns->rows) {
-        const QString c = r[0].toString();
+    for (const QString& c : *columns) {
         names << c;
         if (changes.contains(c)) {
             values << QStringLiteral(":new_") + c;
@@ -190,7 +200,8 @@ QStringList summaryKinds(const QString& summary)
     const QStringList lines = summary.split(u'\n', Qt::SkipEmptyParts);
     for (qsizetype i = 1; i < lines.size(); ++i)
         kinds << lines[i].section(u':', 0, 0).trimmed();
-    if (!lines.isEmpty() && lines.front().trimmed() != QLatin1String("Summary of validation errors"))
+    if (!lines.isEmpty()
+        && lines.front().trimmed() != QLatin1String("Summary of validation errors"))
         kinds << QStringLiteral("?");
     return kinds;
 }

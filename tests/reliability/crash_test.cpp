@@ -96,7 +96,8 @@ TEST(Killed, FileRenamesLeftHalfwayAreCompletedBeforeTheNextWrite)
     put(".ANXEMP_1_25_1.x1Y2z3", "nouveau A1");
     put("ANXEMP_1_25_1", "ancien A1");
     put(".ANXEMP_2_25_1.QQ11ww", "reste d'une écriture tuée plus tôt");
-    put(".veskaro-ecriture", ".DECEMP_25.aB3dE9\tDECEMP_25\n.ANXEMP_1_25_1.x1Y2z3\tANXEMP_1_25_1\n");
+    put(".veskaro-ecriture",
+        ".DECEMP_25.aB3dE9\tDECEMP_25\n.ANXEMP_1_25_1.x1Y2z3\tANXEMP_1_25_1\n");
 
     VK_ASSERT_OK(filing::finishInterruptedWrite(dir.path()));
     EXPECT_EQ(visibleFiles(dir.path()),

@@ -158,7 +158,8 @@ TEST(HostileText, NamesTheFilingCodePageLacksAreRefusedNamingTheRow)
             << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("Windows-1252")) << r.err.toStdString();
         EXPECT_TRUE(visibleFiles(f.out) == earlier);
-        EXPECT_EQ(QDir(f.out).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(earlier.size()));
+        EXPECT_EQ(QDir(f.out).entryList(QDir::Files | QDir::Hidden).size(),
+                  qsizetype(earlier.size()));
         auto restore = f.t.attachAgain();
         ASSERT_TRUE(restore.execute("UPDATE ANNEXEI SET NOMPRENOM = 'BEN ALI MOHAMED' "
                                     "WHERE NUMEROORDRE = 2")
