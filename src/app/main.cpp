@@ -9,8 +9,14 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+#ifdef Q_OS_UNIX
+    // A full disk or a file-size quota makes the write fail with a message, not the program.
+    ::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veskaro"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -331,7 +331,7 @@ void MainWindow::runScript()
     }
     const db::Database& db = m_context.db();
     // One statement, run as typed (nothing is split or parsed out of it).
-    auto statement = db.prepare(QStringLiteral(" ") + m_scriptEditor->toPlainText(), false);
+    auto statement = db.prepareTyped(m_scriptEditor->toPlainText());
     if (!statement) {
         ui::showError(this, statement.error());
         return;

@@ -61,7 +61,7 @@ int runSql(Context& ctx, Args& args)
     if (!db)
         return kFailed;
     // The statement runs as typed, like the script box: nothing is parsed out of it.
-    auto st = db->prepare(QStringLiteral(" ") + text.front(), false);
+    auto st = db->prepareTyped(text.front());
     if (!st)
         return ctx.fail(st.error().withContext(QStringLiteral("Erreur SQL")));
     auto rows = st->fetchAll();

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstring>
 
 using namespace vk::cli;
@@ -44,6 +45,10 @@ void printUsage(QTextStream& out)
 
 int main(int argc, char** argv)
 {
+#ifdef Q_OS_UNIX
+    // A full disk or a file-size quota makes the write fail with a message, not the program.
+    ::signal(SIGXFSZ, SIG_IGN);
+#endif
     const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
     QCoreApplication& app = *application;
     Args global(app.arguments().mid(1));

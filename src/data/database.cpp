@@ -230,6 +230,16 @@ Result<Statement> Database::prepare(const QString& sql, bool namedParameters) co
     });
 }
 
+Result<Statement> Database::prepareTyped(const QString& sql) const
+{
+    auto st = prepare(QStringLiteral(" ") + sql, false);
+    if (st && st->parameterCount() > 0)
+        return Error::of(QStringLiteral("L'instruction contient des paramètres (« ? ») auxquels "
+                                        "rien ne donne de valeur : écrivez les valeurs "
+                                        "elles-mêmes dans l'instruction."));
+    return st;
+}
+
 Status Database::execute(const QString& sql, const QVariantMap& params) const
 {
     auto st = prepare(sql);

@@ -40,6 +40,9 @@ public:
     // ":name" placeholders are parameters; with namedParameters false the text goes to
     // the engine exactly as typed (the script box).
     Result<Statement> prepare(const QString& sql, bool namedParameters = true) const;
+    // A statement the user typed (the script box, veskaro-cli sql): sent as typed after one
+    // blank, and refused when it holds parameter markers, which nothing gives values to.
+    Result<Statement> prepareTyped(const QString& sql) const;
     Status execute(const QString& sql, const QVariantMap& params = {}) const;
     Result<RowSet> query(const QString& sql, const QVariantMap& params = {}) const;
     // First column of the first row, or a null QVariant when there is no row.

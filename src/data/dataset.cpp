@@ -7,7 +7,10 @@ namespace vk::data {
 namespace {
 
 int g_lastAllocatedNumber = 0;
-constexpr int kRenumberAttempts = 10;
+// Each attempt means another workstation has just saved the number tried (the wait for it is
+// bounded by the lock timeout); several typing into the same register at once can need a
+// dozen attempts, so give up only well beyond that.
+constexpr int kRenumberAttempts = 100;
 
 bool isBlank(const QVariant& v)
 {
@@ -24,6 +27,13 @@ Error refused(const Error& e)
         return e.withContext(QStringLiteral("Enregistrement refusé : la ligne est en cours de "
                                             "modification sur un autre poste, réessayez"));
     return e.withContext(QStringLiteral("Enregistrement refusé par la base de données"));
+}
+
+Error numbersTakenElsewhere(const Error& e, const QString& table)
+{
+    return e.withContext(QStringLiteral("Enregistrement refusé : d'autres postes prennent en ce "
+                                        "moment les numéros suivants de %1, réessayez")
+                             .arg(table));
 }
 
 } // namespace
@@ -431,11 +441,13 @@ Status Dataset::post()
         if (s)
             break;
         // Another workstation took the number given on insert: take the next free one.
-        const bool renumber = m_state == State::Insert && m_autoNumber.isValid()
-                              && value(m_rules.numberColumn) == m_autoNumber
-                              && s.error().isUniqueViolation() && attempt < kRenumberAttempts;
-        if (!renumber)
+        const bool numberTaken = m_state == State::Insert && m_autoNumber.isValid()
+                                 && value(m_rules.numberColumn) == m_autoNumber
+                                 && s.error().isUniqueViolation();
+        if (!numberTaken)
             return refused(s.error());
+        if (attempt >= kRenumberAttempts)
+            return numbersTakenElsewhere(s.error(), table());
         auto n = nextNumber(true);
         if (!n)
             return refused(n.error());

@@ -93,6 +93,8 @@ const QString& Statement::sql() const { return m_h->sql; }
 const QStringList& Statement::parameterNames() const { return m_h->paramNames; }
 const std::vector<ColumnInfo>& Statement::columns() const { return m_h->columns; }
 
+int Statement::parameterCount() const { return int(m_h->values.size()); }
+
 bool Statement::isSelect() const
 {
     return m_h->type == isc_info_sql_stmt_select || m_h->type == isc_info_sql_stmt_select_for_upd;

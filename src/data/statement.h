@@ -75,6 +75,7 @@ public:
 
     const QString& sql() const;
     const QStringList& parameterNames() const;  // one entry per "?" placeholder
+    int parameterCount() const;
     const std::vector<ColumnInfo>& columns() const;
     bool isSelect() const;  // returns a result set (select, selectable procedure)
 

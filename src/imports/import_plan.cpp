@@ -112,10 +112,13 @@ Result<QStringList> templateNames(const db::Database& db, const QString& table)
 Result<ImportPlan> loadTemplate(const db::Database& db, const QString& table,
                                 const QString& name)
 {
-    auto json = db.scalar(QStringLiteral("SELECT DEFINITION FROM MODELEIMPORT "
-                                         "WHERE TABLECIBLE = :t AND NOM = :n"),
-                          {{QStringLiteral("t"), table.toUpper()},
-                           {QStringLiteral("n"), name.trimmed()}});
+    // A name longer than the column cannot be a saved one (and would not fit the parameter).
+    const bool mayExist = name.trimmed().size() <= kTemplateNameLength;
+    auto json = !mayExist ? Result<QVariant>(QVariant())
+                          : db.scalar(QStringLiteral("SELECT DEFINITION FROM MODELEIMPORT "
+                                                     "WHERE TABLECIBLE = :t AND NOM = :n"),
+                                      {{QStringLiteral("t"), table.toUpper()},
+                                       {QStringLiteral("n"), name.trimmed()}});
     if (!json)
         return json.error().withContext(QStringLiteral("Modèle d'importation « %1 »").arg(name));
     if (json->isNull())
@@ -145,6 +148,8 @@ Status saveTemplate(const db::Database& db, const QString& name, const ImportPla
 
 Status deleteTemplate(const db::Database& db, const QString& table, const QString& name)
 {
+    if (name.trimmed().size() > kTemplateNameLength)
+        return {};  // no saved template has such a name
     return db.runAtomically([&]() -> Status {
         return db.execute(QStringLiteral("DELETE FROM MODELEIMPORT WHERE TABLECIBLE = :t "
                                          "AND NOM = :n"),

@@ -1,12 +1,26 @@
 // .xls (BIFF) reader through FreeXL. FreeXL does not return the cached result of a
 // formula cell: such cells come back empty.
+//
+// FreeXL reads past its buffers on some damaged files (found by fuzzing): on POSIX systems it
+// runs in a child process, so that such a file is refused instead of corrupting or stopping
+// the program.
 
 #include "spreadsheet_internal.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QFile>
 
 #include <freexl.h>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace vk::imports::detail {
 
@@ -76,9 +90,7 @@ QVariant cellValue(const FreeXL_CellValue& cell)
     }
 }
 
-} // namespace
-
-Result<Workbook> readXls(const QString& path)
+Result<Workbook> readHere(const QString& path)
 {
     Handle book;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &book.h);
@@ -129,6 +141,138 @@ Result<Workbook> readXls(const QString& path)
     if (out.sheets.empty())
         return damaged(path, kKind, QStringLiteral("aucune feuille de calcul"));
     return out;
+}
+
+#ifdef Q_OS_UNIX
+
+constexpr quint32 kStreamTag = 0x564b584c;  // what the child writes starts with this
+constexpr int kChildSeconds = 120;
+
+QByteArray encode(const Result<Workbook>& book)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kStreamTag << book.ok();
+    if (!book) {
+        out << book.error().message;
+        return bytes;
+    }
+    out << quint32(book->sheets.size());
+    for (const Sheet& sheet : book->sheets) {
+        out << sheet.name << quint32(sheet.rows.size());
+        for (const auto& row : sheet.rows)
+            out << QVariantList(row.begin(), row.end());
+    }
+    return bytes;
+}
+
+Result<Workbook> decode(const QByteArray& bytes, const QString& path)
+{
+    QDataStream in(bytes);
+    quint32 tag = 0;
+    bool ok = false;
+    in >> tag >> ok;
+    if (tag != kStreamTag)
+        return damaged(path, kKind, QStringLiteral("la lecture s'est arrêtée sur ce fichier"));
+    if (!ok) {
+        QString message;
+        in >> message;
+        return Error::of(message);
+    }
+    Workbook book;
+    quint32 sheets = 0;
+    in >> sheets;
+    for (quint32 s = 0; s < sheets && in.status() == QDataStream::Ok; ++s) {
+        Sheet sheet;
+        quint32 rows = 0;
+        in >> sheet.name >> rows;
+        for (quint32 r = 0; r < rows && in.status() == QDataStream::Ok; ++r) {
+            QVariantList cells;
+            in >> cells;
+            sheet.rows.emplace_back(cells.begin(), cells.end());
+        }
+        book.sheets.push_back(std::move(sheet));
+    }
+    if (in.status() != QDataStream::Ok)
+        return damaged(path, kKind, QStringLiteral("la lecture s'est arrêtée sur ce fichier"));
+    return book;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Reads what the child writes until it closes the pipe; false when it takes too long.
+bool readAll(int fd, QByteArray& bytes)
+{
+    char chunk[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kChildSeconds * 1000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes.append(chunk, n);
+    }
+}
+
+#endif
+
+} // namespace
+
+Result<Workbook> readXls(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return readHere(path);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return readHere(path);
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        const bool written = writeAll(fds[1], encode(readHere(path)));
+        ::_exit(written ? 0 : 1);  // no exit handlers of the parent's libraries
+    }
+    ::close(fds[1]);
+    QByteArray bytes;
+    const bool complete = readAll(fds[0], bytes);
+    ::close(fds[0]);
+    if (!complete)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!complete)
+        return damaged(path, kKind, QStringLiteral("lecture interrompue au bout de %1 secondes")
+                                        .arg(kChildSeconds));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return damaged(path, kKind, QStringLiteral("la lecture s'est arrêtée sur ce fichier"));
+    return decode(bytes, path);
+#else
+    return readHere(path);
+#endif
 }
 
 } // namespace vk::imports::detail

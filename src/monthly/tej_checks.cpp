@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace vk::monthly {
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 QString quoted(const QString& value) { return QStringLiteral("« %1 »").arg(value); }
 
 bool isFlag(const std::optional<int>& v) { return v && (*v == 0 || *v == 1); }
+
+constexpr double kLargestFigure = 999'999'999'999.999;
 
 class Checker {
 public:
@@ -153,6 +157,30 @@ private:
         };
         rate(op.tauxRS, "taux RS (TAUXRS)");
         rate(op.tauxTVA, "taux de TVA (TAUXTVA)");
+        // Written in millimes (or cents) on integers, summed into the totals: a value that
+        // is not a number or beyond 15 digits would come out as garbage.
+        const auto figure = [&](double value, const char* label) {
+            if (!std::isfinite(value) || std::fabs(value) > kLargestFigure)
+                field(QStringLiteral("%1 %2 n'est pas une valeur que le fichier peut porter "
+                                     "(au plus 999 999 999 999,999 en valeur absolue).")
+                          .arg(QString::fromUtf8(label))
+                          .arg(value, 0, 'g', 15));
+        };
+        figure(op.montantHT, "le montant hors taxes (MONTANTHT)");
+        figure(op.montantTVA, "le montant de TVA (MONTANTTVA)");
+        figure(op.montantTTC, "le montant TTC (MONTANTTTC)");
+        figure(op.montantRS, "le montant RS (MONTANTRS)");
+        figure(op.montantNetServi, "le montant net servi (MONTANTNETSERVI)");
+        if (op.hasAdditionalTax()) {
+            figure(op.taxRate, "le taux de la taxe additionnelle (TAUXTAXEADD)");
+            figure(op.taxAmount, "le montant de la taxe additionnelle (MONTANTTAXE)");
+        }
+        if (op.hasForeignCurrency()) {
+            figure(op.exchangeRate, "le taux de change (TAUXDECHANGE)");
+            figure(op.montantRSDevise, "le montant RS en devise (MONTANTRSDEVISE)");
+            figure(op.montantTTCDevise, "le montant TTC en devise (MONTANTTTCDEVISE)");
+            figure(op.montantNetDevise, "le montant net en devise (MONTANTNETDEVISE)");
+        }
         if (op.hasForeignCurrency() && !tej::currencyCodes().contains(op.currency))
             field(QStringLiteral("le code devise (CODEDEVISE) %1 n'est pas dans la liste des "
                                  "devises de la plateforme.")

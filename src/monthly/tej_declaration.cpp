@@ -1,10 +1,10 @@
 #include "tej_declaration.h"
 
+#include "saved_file.h"
 #include "tej_format.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <map>
 
@@ -163,11 +163,7 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
     const QString path = QDir(directory).filePath(tejFileName(*declaration));
     // Written beside the target and renamed over it once complete: an interrupted run leaves
     // the previous file, never half of a new one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(renderTejXml(*declaration)) < 0 || !file.commit())
-        return Error::of(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+    VK_TRY(saveFile(path, renderTejXml(*declaration)));
     return path;
 }
 

@@ -1,9 +1,11 @@
 #include "report_render.h"
 
+#include "saved_file.h"
+
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 namespace vk::reports {
 
@@ -129,22 +131,19 @@ Status render(const std::vector<Prepared>& documents, QPagedPaintDevice& device)
 
 Status writePdf(const std::vector<Prepared>& documents, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Error::of(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                             .arg(path, file.errorString()));
+    // Rendered in memory, then saved in one piece: a full disk is seen, the older file kept.
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Veskaro"));
         if (!documents.empty())
             writer.setTitle(documents.front().report->name);
         VK_TRY(render(documents, writer));
     }
-    if (!file.commit())
-        return Error::of(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                             .arg(path, file.errorString()));
-    return {};
+    return saveFile(path, pdf);
 }
 
 } // namespace vk::reports

@@ -38,6 +38,8 @@ QString templatePath(bool demo, int dialect)
 
 } // namespace
 
+QString templateDatabase(bool withDemo, int dialect) { return templatePath(withDemo, dialect); }
+
 TestDatabase::TestDatabase(bool withDemo, int dialect)
     : m_dir(std::make_unique<QTemporaryDir>())
 {

@@ -31,6 +31,9 @@ private:
     db::Database m_db;
 };
 
+// The template database the test databases are copied from (built once per process).
+QString templateDatabase(bool withDemo = false, int dialect = 3);
+
 // Shared directory of the sample files in ../shared (spec-independent fixtures).
 QString sharedDir();
 

@@ -29,6 +29,15 @@ bool CommandHandlers::isAvailable(const QString& command) const
     return m_handlers.count(command) > 0;
 }
 
+QStringList CommandHandlers::windowCommands() const
+{
+    QStringList names;
+    for (const auto& [name, handler] : m_handlers)
+        if (handler.window)
+            names << name;
+    return names;
+}
+
 void CommandHandlers::run(const QString& command, AppContext& context, QWidget* mainWindow) const
 {
     auto it = m_handlers.find(command);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -27,6 +28,8 @@ public:
     void registerWindow(const QString& command, WindowFactory factory, bool maximized = true);
     void registerAction(const QString& command, Action action);
     bool isAvailable(const QString& command) const;
+    // The commands that open a window (not the actions), in name order.
+    QStringList windowCommands() const;
     void run(const QString& command, AppContext& context, QWidget* mainWindow) const;
 
 signals:

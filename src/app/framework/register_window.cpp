@@ -26,6 +26,15 @@
 
 namespace vk::ui {
 
+namespace {
+
+// Longest search text. The engine types a compared parameter like its column, so a text
+// longer than the column would be refused ("string right truncation"): the parameter is
+// given this width instead, and a longer text simply matches nothing.
+constexpr int kSearchMaxLength = 250;
+
+} // namespace
+
 // ---- RegisterRules defaults ----
 
 void RegisterRules::install(RegisterWindow&) {}
@@ -154,6 +163,7 @@ void RegisterWindow::buildUi(const Options& options)
     m_search = new QLineEdit(m_body);
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Rechercher"));
+    m_search->setMaxLength(kSearchMaxLength);
     searchRow->addWidget(m_searchLabel);
     searchRow->addWidget(m_search, 1);
     body->addLayout(searchRow);
@@ -343,9 +353,11 @@ QString RegisterWindow::shownRowsCondition() const
         // quotes, '%' and '_' are matched as themselves.
         const QString operand =
             text ? m_searchColumn : QStringLiteral("CAST(%1 AS VARCHAR(40))").arg(m_searchColumn);
+        const QString typed =
+            QStringLiteral("CAST(:vk_search AS VARCHAR(%1))").arg(kSearchMaxLength);
         where << (m_descriptor.searchContains
-                      ? QStringLiteral("%1 CONTAINING :vk_search").arg(operand)
-                      : QStringLiteral("%1 STARTING WITH :vk_search").arg(operand));
+                      ? QStringLiteral("%1 CONTAINING %2").arg(operand, typed)
+                      : QStringLiteral("%1 STARTING WITH %2").arg(operand, typed));
     }
     return where.join(QStringLiteral(" AND "));
 }
@@ -408,7 +420,7 @@ void RegisterWindow::setSearchText(const QString& text)
     const data::GridColumn* c = m_descriptor.gridColumn(m_searchColumn);
     if (m_searchColumn.isEmpty() || !c || !c->searchable || m_dataset->isEditing())
         return;  // no searchable column chosen yet: typing does nothing
-    m_searchText = text;
+    m_searchText = text.left(kSearchMaxLength);
     m_order = m_searchColumn;
     // The totals cover the scope, whatever the search shows: they stay as they are.
     if (Status s = openRows(); !s)
