@@ -26,11 +26,11 @@ int generate(const Options& options)
 // A small database of one company, for profiling the generator and the data layer.
 int sample(const Options& options)
 {
-    GeneratorSpec spec;
+    GeneratorSpec setup;
     CompanySpec company;
     company.annexes = AnnexMix::spread(options.number(QStringLiteral("--rows"), 5000));
-    spec.companies.push_back(company);
-    auto counts = generateDatabase(options.text(QStringLiteral("--out")), spec);
+    setup.companies.push_back(company);
+    auto counts = generateDatabase(options.text(QStringLiteral("--out")), setup);
     if (!counts) {
         QTextStream(stderr) << counts.error().message << Qt::endl;
         return 1;

@@ -16,10 +16,10 @@ QString describe(const BenchData& data)
 {
     QString text;
     QTextStream out(&text);
-    out << "version " << kGeneratorVersion << " seed " << data.spec.seed << " exercise "
-        << data.spec.exercise << " forced writes " << data.spec.forcedWrites
-        << " third parties " << data.spec.thirdParties << '\n';
-    for (const CompanySpec& c : data.spec.companies) {
+    out << "version " << kGeneratorVersion << " seed " << data.setup.seed << " exercise "
+        << data.setup.exercise << " forced writes " << data.setup.forcedWrites
+        << " third parties " << data.setup.thirdParties << '\n';
+    for (const CompanySpec& c : data.setup.companies) {
         out << c.number;
         for (int rows : c.annexes.rows)
             out << ' ' << rows;
@@ -34,11 +34,11 @@ QString describe(const BenchData& data)
 BenchData filingDataset()
 {
     BenchData data{QStringLiteral("filing"), {}};
-    data.spec.seed = 20250101;
-    data.spec.exercise = kExercise;
-    data.spec.thirdParties = 2000;
+    data.setup.seed = 20250101;
+    data.setup.exercise = kExercise;
+    data.setup.thirdParties = 2000;
     // As init-db makes it: the row-by-row baseline pays a disk flush on each commit.
-    data.spec.forcedWrites = true;
+    data.setup.forcedWrites = true;
     CompanySpec large;
     large.number = kLargeCompany;
     large.annexes = AnnexMix::spread(100000);
@@ -47,20 +47,20 @@ BenchData filingDataset()
     large.rebates = 500;
     large.clientWithholdings = 500;
     large.monthlyCertificates = 10000;
-    data.spec.companies.push_back(large);
+    data.setup.companies.push_back(large);
     CompanySpec empty;
     empty.number = kImportCompany;
-    data.spec.companies.push_back(empty);
+    data.setup.companies.push_back(empty);
     return data;
 }
 
 BenchData officeDataset()
 {
     BenchData data{QStringLiteral("office"), {}};
-    data.spec.seed = 20250103;
-    data.spec.exercise = kExercise;
-    data.spec.thirdParties = 500;
-    data.spec.forcedWrites = true;
+    data.setup.seed = 20250103;
+    data.setup.exercise = kExercise;
+    data.setup.thirdParties = 500;
+    data.setup.forcedWrites = true;
     for (int n = 0; n < kSmallCompanies; ++n) {
         CompanySpec small;
         small.number = kFirstSmallCompany + n;
@@ -69,7 +69,7 @@ BenchData officeDataset()
         small.employees = 5;
         small.rebates = 2;
         small.clientWithholdings = 2;
-        data.spec.companies.push_back(small);
+        data.setup.companies.push_back(small);
     }
     return data;
 }
@@ -77,15 +77,15 @@ BenchData officeDataset()
 BenchData registerDataset()
 {
     BenchData data{QStringLiteral("register"), {}};
-    data.spec.seed = 20250102;
-    data.spec.exercise = kExercise;
+    data.setup.seed = 20250102;
+    data.setup.exercise = kExercise;
     CompanySpec million;
     million.number = kMillionRegister;
     million.annexes = AnnexMix::only(2, 1000000);
     CompanySpec tenth;
     tenth.number = kTenthRegister;
     tenth.annexes = AnnexMix::only(2, 100000);
-    data.spec.companies = {million, tenth};
+    data.setup.companies = {million, tenth};
     return data;
 }
 
@@ -123,7 +123,7 @@ Status ensureDataset(const QString& dataDir, const BenchData& data, bool verbose
     QTextStream err(stderr);
     QElapsedTimer timer;
     timer.start();
-    auto counts = generateDatabase(databasePath(dataDir, data.name), data.spec,
+    auto counts = generateDatabase(databasePath(dataDir, data.name), data.setup,
                                    [&](qint64 rows) {
                                        if (verbose)
                                            err << "  " << data.name << " : " << rows

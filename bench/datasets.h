@@ -11,7 +11,7 @@ namespace vk::bench {
 // as VESKARO.gdb (the name the programs look for), with a CheminBase.ini beside it.
 struct BenchData {
     QString name;          // "filing", "register"
-    GeneratorSpec spec;
+    GeneratorSpec setup;
 };
 
 // One employer of 100,000 annex rows with its journals and a month of 10,000 certificates,
@@ -35,7 +35,7 @@ QString databasePath(const QString& dataDir, const QString& name);
 // A CheminBase.ini naming the dataset's directory, written beside it; returns its path.
 QString iniPath(const QString& dataDir, const QString& name);
 
-// Generates the dataset unless the directory already holds one made from the same spec.
+// Generates the dataset unless the directory already holds one made from the same setup.
 Status ensureDataset(const QString& dataDir, const BenchData& data, bool verbose);
 
 } // namespace vk::bench

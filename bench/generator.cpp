@@ -354,7 +354,7 @@ AnnexMix AnnexMix::only(int annex, int rows)
 
 // ---- The database ----
 
-Result<GeneratedCounts> generateDatabase(const QString& path, const GeneratorSpec& spec,
+Result<GeneratedCounts> generateDatabase(const QString& path, const GeneratorSpec& setup,
                                          const GeneratorProgress& progress)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -371,15 +371,15 @@ Result<GeneratedCounts> generateDatabase(const QString& path, const GeneratorSpe
         return attached.error();
     db::Database& db = *attached;
 
-    Random random(spec.seed);
+    Random random(setup.seed);
     GeneratedCounts counts;
-    CompanyWriter writer(QString(), spec.exercise, random, counts, progress);
+    CompanyWriter writer(QString(), setup.exercise, random, counts, progress);
     VK_TRY(writer.writers(db));
-    VK_TRY(writer.thirdParties(spec.thirdParties));
+    VK_TRY(writer.thirdParties(setup.thirdParties));
     int nextMatricule = 1;
     int nextNumber = 1;
     int nextDeclaration = 1;
-    for (const CompanySpec& c : spec.companies) {
+    for (const CompanySpec& c : setup.companies) {
         writer.setCompany(companyCode(c.number));
         VK_TRY(writer.company(c.number));
         VK_TRY(writer.annexes(c.annexes));
@@ -391,7 +391,7 @@ Result<GeneratedCounts> generateDatabase(const QString& path, const GeneratorSpe
     }
     VK_TRY(db.commit());
     VK_TRY(db.close());
-    if (spec.forcedWrites)
+    if (setup.forcedWrites)
         VK_TRY(setForcedWrites(path, true));
     return counts;
 }

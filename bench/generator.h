@@ -55,10 +55,10 @@ struct GeneratedCounts {
 using GeneratorProgress = std::function<void(qint64 rows)>;
 
 // Creates the database file at path (an existing one is replaced) with the full schema and
-// fills it as the spec says, deterministically from its seed: every row through prepared
+// fills it as the setup says, deterministically from its seed: every row through prepared
 // statements of the data layer, in one transaction committed at the end. Annex rows are
 // stored as their edit window saves them (verified: padded texts, computed nets).
-Result<GeneratedCounts> generateDatabase(const QString& path, const GeneratorSpec& spec,
+Result<GeneratedCounts> generateDatabase(const QString& path, const GeneratorSpec& setup,
                                          const GeneratorProgress& progress = {});
 
 } // namespace vk::bench

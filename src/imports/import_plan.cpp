@@ -319,15 +319,15 @@ Result<int> runPlan(const db::Database& db, const Sheet& sheet, const QString& s
     if (!columns)
         return columns.error();
 
-    TableImport spec;
-    spec.table = target->table;
-    spec.firstRow = plan.firstRow;
-    spec.headerRow = plan.headerRow;
-    spec.options = plan.options;
-    spec.progress = run.progress;
-    spec.errorLogPath = run.errorLogPath;
-    spec.skipRow = run.skipRow;
-    spec.preview = run.preview;
+    TableImport job;
+    job.table = target->table;
+    job.firstRow = plan.firstRow;
+    job.headerRow = plan.headerRow;
+    job.options = plan.options;
+    job.progress = run.progress;
+    job.errorLogPath = run.errorLogPath;
+    job.skipRow = run.skipRow;
+    job.preview = run.preview;
     for (const ColumnMapping& m : plan.columns) {
         const TargetColumn* column = nullptr;
         for (const TargetColumn& c : *columns)
@@ -338,22 +338,22 @@ Result<int> runPlan(const db::Database& db, const Sheet& sheet, const QString& s
                                             "dans la table %2.")
                                  .arg(m.column, target->table));
         if (!m.letter.isEmpty())
-            spec.columns.push_back(ImportColumn::at(m.letter, column->name, column->kind));
+            job.columns.push_back(ImportColumn::at(m.letter, column->name, column->kind));
         else if (!m.header.isEmpty())
-            spec.columns.push_back(ImportColumn::titled(m.header, column->name, column->kind));
+            job.columns.push_back(ImportColumn::titled(m.header, column->name, column->kind));
         else if (!m.fixedValue.isEmpty()) {
             auto value = convertCell(m.fixedValue, column->kind, plan.options);
             if (!value)
                 return Error::of(QStringLiteral("Valeur fixe « %1 » de la colonne %2 : %3.")
                                      .arg(m.fixedValue, column->name, value.error().message));
-            spec.fixedValues.insert(column->name, *value);
+            job.fixedValues.insert(column->name, *value);
         }
     }
-    if (spec.columns.empty())
+    if (job.columns.empty())
         return Error::of(QStringLiteral("Aucune colonne de la source n'est associée à une "
                                         "colonne de la table %1.")
                              .arg(target->table));
-    return importSheet(db, sheet, spec, sourceName);
+    return importSheet(db, sheet, job, sourceName);
 }
 
 } // namespace vk::imports

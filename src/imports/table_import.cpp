@@ -42,7 +42,7 @@ int headerColumn(const Sheet& sheet, int headerRow, const QString& header)
 
 // One mapped column once resolved against the sheet and the table.
 struct Mapping {
-    ImportColumn spec;
+    ImportColumn job;
     int source = -1;      // 0-based spreadsheet column
     int target = -1;      // dataset column index
     QString letter;
@@ -52,9 +52,9 @@ struct Mapping {
 
 class ImportRun {
 public:
-    ImportRun(const db::Database& db, const Sheet& sheet, const TableImport& spec,
+    ImportRun(const db::Database& db, const Sheet& sheet, const TableImport& job,
               const QString& sourceName)
-        : m_db(db), m_sheet(sheet), m_spec(spec), m_file(detail::shownName(sourceName))
+        : m_db(db), m_sheet(sheet), m_spec(job), m_file(detail::shownName(sourceName))
     {
     }
 
@@ -103,7 +103,7 @@ Error ImportRun::rowError(int row, const Mapping* m, const QString& value,
     e.row = row + 1;
     if (m) {
         e.letter = m->letter;
-        e.column = m->spec.column;
+        e.column = m->job.column;
     }
     e.value = value;
     e.reason = why;
@@ -181,7 +181,7 @@ Status ImportRun::prepare(data::Dataset& ds)
         for (const auto& f : m_fixed)
             fixed = fixed || f.first == m.target;
         for (const data::ColumnSource& s : ds.rules().fromParamsOnInsert)
-            if (!fixed && s.column.compare(m.spec.column, Qt::CaseInsensitive) == 0)
+            if (!fixed && s.column.compare(m.job.column, Qt::CaseInsensitive) == 0)
                 m.numberingParams << s.source;
     }
     return {};
@@ -209,12 +209,12 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
     for (size_t i = 0; i < m_mappings.size(); ++i) {
         const Mapping& m = m_mappings[i];
         const QVariant cell = m_sheet.cell(row, m.source);
-        auto converted = convertCell(cell, m.spec.kind, m_spec.options);
+        auto converted = convertCell(cell, m.job.kind, m_spec.options);
         if (converted)
             converted = detail::fitToColumn(*converted, ds.columns()[size_t(m.target)]);
         if (!converted)
             return rowError(row, &m, shortened(cellText(cell)), converted.error().message);
-        if (isBlank(*converted) && m.spec.required)
+        if (isBlank(*converted) && m.job.required)
             return rowError(row, &m, QString(), QStringLiteral("valeur obligatoire absente"));
         values[i] = std::move(*converted);
         for (const QString& param : m.numberingParams)
@@ -225,7 +225,7 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
         RowValues named;
         named.reserve(m_mappings.size() + m_fixed.size());
         for (size_t i = 0; i < m_mappings.size(); ++i)
-            named.emplace_back(m_mappings[i].spec.column, values[i]);
+            named.emplace_back(m_mappings[i].job.column, values[i]);
         for (const auto& [target, value] : m_fixed)
             named.emplace_back(ds.columns()[size_t(target)].name, value);
         if (m_spec.skipRow && m_spec.skipRow(named))
@@ -240,7 +240,7 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
     if (Status s = ds.insert(); !s)
         return rowError(row, nullptr, QString(), s.error().message);
     for (size_t i = 0; i < m_mappings.size(); ++i)
-        if (Status s = ds.setValue(m_mappings[i].spec.column, values[i]); !s)
+        if (Status s = ds.setValue(m_mappings[i].job.column, values[i]); !s)
             return rowError(row, &m_mappings[i], QString(), s.error().message);
     for (const auto& [target, value] : m_fixed)
         if (Status s = ds.setValue(ds.columns()[size_t(target)].name, value); !s)
@@ -251,7 +251,7 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
     for (const QString& key : ds.rules().key) {
         const Mapping* mapped = nullptr;
         for (const Mapping& m : m_mappings)
-            if (m.spec.column.compare(key, Qt::CaseInsensitive) == 0)
+            if (m.job.column.compare(key, Qt::CaseInsensitive) == 0)
                 mapped = lastKey = &m;
         const QVariant v = ds.value(key);
         if (isBlank(v)) {
@@ -269,7 +269,7 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
             return rowError(row, nullptr, QString(), s.error().message);
     if (Status s = ds.post(); !s) {
         if (s.error().isUniqueViolation()) {
-            const QString value = lastKey ? cellText(ds.value(lastKey->spec.column)) : QString();
+            const QString value = lastKey ? cellText(ds.value(lastKey->job.column)) : QString();
             QStringList keyText;
             for (size_t k = 0; k < keyValues.size(); ++k)
                 keyText << QStringLiteral("%1 = %2").arg(ds.rules().key[qsizetype(k)],
@@ -332,31 +332,31 @@ QString ImportError::message() const
     return text;
 }
 
-Result<int> importSheet(const db::Database& db, const Sheet& sheet, const TableImport& spec,
+Result<int> importSheet(const db::Database& db, const Sheet& sheet, const TableImport& job,
                         const QString& sourceName)
 {
-    return ImportRun(db, sheet, spec, sourceName).run();
+    return ImportRun(db, sheet, job, sourceName).run();
 }
 
-Result<int> importFile(const db::Database& db, const QString& path, const TableImport& spec)
+Result<int> importFile(const db::Database& db, const QString& path, const TableImport& job)
 {
     auto book = readSpreadsheet(path);
     if (!book)
         return book.error();
-    const Sheet* sheet = spec.sheet.isEmpty() ? &book->sheets.front() : book->sheet(spec.sheet);
+    const Sheet* sheet = job.sheet.isEmpty() ? &book->sheets.front() : book->sheet(job.sheet);
     if (!sheet)
         return Error::of(
             QStringLiteral("La feuille « %1 » est introuvable dans le fichier « %2 ».")
-                .arg(spec.sheet, detail::shownName(path)));
-    return importSheet(db, *sheet, spec, QFileInfo(path).fileName());
+                .arg(job.sheet, detail::shownName(path)));
+    return importSheet(db, *sheet, job, QFileInfo(path).fileName());
 }
 
 TableImport importByLetters(const QString& table, const std::vector<data::ImportColumn>& columns,
                             int firstRow)
 {
-    TableImport spec;
-    spec.table = table;
-    spec.firstRow = firstRow;
+    TableImport job;
+    job.table = table;
+    job.firstRow = firstRow;
     for (const data::ImportColumn& c : columns) {
         ValueKind kind = ValueKind::Text;
         switch (c.kind) {
@@ -367,9 +367,9 @@ TableImport importByLetters(const QString& table, const std::vector<data::Import
         case data::FieldKind::Flag: kind = ValueKind::Flag; break;
         default: break;
         }
-        spec.columns.push_back(ImportColumn::at(c.letter, c.column, kind));
+        job.columns.push_back(ImportColumn::at(c.letter, c.column, kind));
     }
-    return spec;
+    return job;
 }
 
 } // namespace vk::imports

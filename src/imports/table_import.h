@@ -91,9 +91,9 @@ struct TableImport {
 // table so its numbering, defaults and pre-save rules apply, as one unit: the first bad
 // row, an engine refusal or a cancellation keeps nothing of the file. Returns the number
 // of rows imported (or previewed). Rows whose mapped cells are all empty are skipped.
-Result<int> importFile(const db::Database& db, const QString& path, const TableImport& spec);
+Result<int> importFile(const db::Database& db, const QString& path, const TableImport& job);
 // The same from a sheet already read; sourceName is the file named in messages.
-Result<int> importSheet(const db::Database& db, const Sheet& sheet, const TableImport& spec,
+Result<int> importSheet(const db::Database& db, const Sheet& sheet, const TableImport& job,
                         const QString& sourceName);
 
 // The import of a table from a descriptor's column letters (data::ImportColumn), the

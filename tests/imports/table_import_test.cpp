@@ -42,11 +42,11 @@ int annexRows(test::TestDatabase& t)
 // exercise given by the caller instead of columns A and B.
 TableImport annexImport(bool withOrderNumber)
 {
-    TableImport spec;
-    spec.table = "ANNEXEI";
+    TableImport job;
+    job.table = "ANNEXEI";
     if (withOrderNumber)
-        spec.columns.push_back(ImportColumn::at("C", "NUMEROORDRE", ValueKind::Integer));
-    spec.columns.insert(spec.columns.end(),
+        job.columns.push_back(ImportColumn::at("C", "NUMEROORDRE", ValueKind::Integer));
+    job.columns.insert(job.columns.end(),
                         {ImportColumn::at("D", "TYPEIDENTIFIANT"),
                          ImportColumn::at("E", "IDENTIFIANTBENEFICIAIRE"),
                          ImportColumn::at("F", "NOMPRENOM", ValueKind::Text, true),
@@ -54,8 +54,8 @@ TableImport annexImport(bool withOrderNumber)
                          ImportColumn::at("K", "DATEFIN", ValueKind::Date),
                          ImportColumn::at("L", "DATEDEBUT", ValueKind::Date),
                          ImportColumn::at("N", "REVENUIMPOSABLE", ValueKind::Amount)});
-    spec.fixedValues = {{"CODESOCIETE", kCompany}, {"EXERCICE", "2026"}};
-    return spec;
+    job.fixedValues = {{"CODESOCIETE", kCompany}, {"EXERCICE", "2026"}};
+    return job;
 }
 
 // One Annex I source row: columns A to N.
@@ -155,8 +155,8 @@ TEST(TableImport, ThirdPartiesFromAnXlsxFileByLetters)
     };
     VK_ASSERT_OK(writeXlsx(path, columns, rows));
 
-    TableImport spec;
-    spec.table = "TIERS";
+    TableImport job;
+    job.table = "TIERS";
     const char* targets[] = {"CODE",      "TYPEIDENTIFIANT", "IDENTIFIANT", "PHYSIQUEMORALE",
                              "RESIDENT",  "CODEPAYS",        "DEVISE",      "NOMBENEFICIAIRE",
                              "ADRESSE",   "ACTIVITE",        "DATENAISSANCE", "TELEPHONE",
@@ -165,15 +165,15 @@ TEST(TableImport, ThirdPartiesFromAnXlsxFileByLetters)
         const ValueKind kind = c == 0 || c == 4 ? ValueKind::Integer
                                : c == 10        ? ValueKind::Date
                                                 : ValueKind::Text;
-        spec.columns.push_back(ImportColumn::at(columnLetters(c), targets[c], kind));
+        job.columns.push_back(ImportColumn::at(columnLetters(c), targets[c], kind));
     }
     std::vector<qint64> progress;
-    spec.progress = [&](qint64 done, qint64 total) {
+    job.progress = [&](qint64 done, qint64 total) {
         progress.push_back(done);
         EXPECT_EQ(total, 3);
         return true;
     };
-    auto imported = importFile(t.db(), path, spec);
+    auto imported = importFile(t.db(), path, job);
     VK_ASSERT_OK(imported);
     EXPECT_EQ(*imported, 3);
     EXPECT_EQ(progress, (std::vector<qint64>{0, 1, 2, 3}));
@@ -302,17 +302,17 @@ TEST(TableImport, MissingKeyErrorLogAndCallback)
     QTemporaryDir dir;
     const QString log = dir.filePath("error.log");
     std::vector<ImportError> reported;
-    TableImport spec;
-    spec.table = "TIERS";
-    spec.columns = {ImportColumn::titled("code", "CODE", ValueKind::Integer),
+    TableImport job;
+    job.table = "TIERS";
+    job.columns = {ImportColumn::titled("code", "CODE", ValueKind::Integer),
                     ImportColumn::titled("Nom du tiers", "NOMBENEFICIAIRE")};
-    spec.errorLogPath = log;
-    spec.onError = [&](const ImportError& e) { reported.push_back(e); };
+    job.errorLogPath = log;
+    job.onError = [&](const ImportError& e) { reported.push_back(e); };
     const Sheet sheet = sheetOf({{"Nom  du  TIERS", kNull, " Code "},
                                  {"Alpha", kNull, 1.0},
                                  {"Beta"},
                                  {"Gamma", kNull, 3.0}});
-    auto imported = importSheet(t.db(), sheet, spec, "tiers.csv");
+    auto imported = importSheet(t.db(), sheet, job, "tiers.csv");
     ASSERT_FALSE(imported.ok());
     EXPECT_TRUE(imported.error().message.contains("ligne 3, colonne C (CODE)"))
         << imported.error().message.toStdString();
@@ -334,13 +334,13 @@ TEST(TableImport, CancellingKeepsNothing)
 {
     test::TestDatabase t(true);
     const int before = annexRows(t);
-    TableImport spec = annexImport(false);
-    spec.progress = [](qint64 done, qint64) { return done < 2; };
+    TableImport job = annexImport(false);
+    job.progress = [](qint64 done, qint64) { return done < 2; };
     const Sheet sheet = sheetOf({{"titre"},
                                  annexRow(kNull, "A", 1.0),
                                  annexRow(kNull, "B", 2.0),
                                  annexRow(kNull, "C", 3.0)});
-    auto imported = importSheet(t.db(), sheet, spec, "annexe1.xlsx");
+    auto imported = importSheet(t.db(), sheet, job, "annexe1.xlsx");
     ASSERT_FALSE(imported.ok());
     EXPECT_TRUE(isCancelled(imported.error()));
     EXPECT_EQ(annexRows(t), before);
@@ -351,7 +351,7 @@ TEST(TableImport, SetupErrorsNameWhatIsWrong)
     test::TestDatabase t;
     const Sheet sheet = sheetOf({{"Code", "Nom"}, {1.0, "A"}});
     struct Case {
-        TableImport spec;
+        TableImport job;
         const char* expected;
     };
     auto tiers = [](std::vector<ImportColumn> columns, QVariantMap fixed = {}) {
@@ -375,7 +375,7 @@ TEST(TableImport, SetupErrorsNameWhatIsWrong)
         {badTable, "nom de table"},
     };
     for (const Case& c : cases) {
-        auto imported = importSheet(t.db(), sheet, c.spec, "tiers.xlsx");
+        auto imported = importSheet(t.db(), sheet, c.job, "tiers.xlsx");
         ASSERT_FALSE(imported.ok()) << c.expected;
         EXPECT_TRUE(imported.error().message.contains(c.expected))
             << imported.error().message.toStdString();

@@ -34,7 +34,7 @@ private:
 // The template database the test databases are copied from (built once per process).
 QString templateDatabase(bool withDemo = false, int dialect = 3);
 
-// Shared directory of the sample files in ../shared (spec-independent fixtures).
+// Shared directory of the sample files in ../shared (job-independent fixtures).
 QString sharedDir();
 
 } // namespace vk::test

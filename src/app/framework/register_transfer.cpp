@@ -84,12 +84,12 @@ bool isBlankCell(const QVariant& cell)
 }
 
 // Mapped columns that are also fixed: their cells may be empty or repeat the fixed value.
-Status checkFixedCells(const imports::Sheet& sheet, const imports::TableImport& spec,
+Status checkFixedCells(const imports::Sheet& sheet, const imports::TableImport& job,
                        const std::vector<data::ImportColumn>& checked, const QString& file)
 {
-    for (int r = spec.firstRow - 1; r < sheet.rowCount(); ++r) {
+    for (int r = job.firstRow - 1; r < sheet.rowCount(); ++r) {
         bool dataRow = false;
-        for (const imports::ImportColumn& c : spec.columns)
+        for (const imports::ImportColumn& c : job.columns)
             dataRow = dataRow || !isBlankCell(sheet.cell(r, imports::columnIndex(c.letter)));
         if (!dataRow)
             continue;  // the import skips it
@@ -97,7 +97,7 @@ Status checkFixedCells(const imports::Sheet& sheet, const imports::TableImport& 
             const QVariant cell = sheet.cell(r, imports::columnIndex(c.letter));
             if (isBlankCell(cell))
                 continue;
-            const QString wanted = fixedValue(spec.fixedValues, c.column).toString().trimmed();
+            const QString wanted = fixedValue(job.fixedValues, c.column).toString().trimmed();
             auto text = imports::convertCell(cell, importKind(c.kind));
             if (text && text->toString().trimmed() == wanted)
                 continue;
@@ -202,23 +202,23 @@ Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
     const imports::Sheet& sheet = book->sheets.front();
     const QString file = QFileInfo(path).fileName();
 
-    imports::TableImport spec;
-    spec.table = otherTable ? import.table : d.table;
-    spec.firstRow = d.importFirstRow;
-    spec.fixedValues = import.fixedValues;
-    spec.beforePost = import.beforePost;
+    imports::TableImport job;
+    job.table = otherTable ? import.table : d.table;
+    job.firstRow = d.importFirstRow;
+    job.fixedValues = import.fixedValues;
+    job.beforePost = import.beforePost;
     std::vector<data::ImportColumn> checked;
     for (const data::ImportColumn& c : columns) {
         if (fixedValue(import.fixedValues, c.column).isValid())
             checked.push_back(c);
         else
-            spec.columns.push_back(
+            job.columns.push_back(
                 imports::ImportColumn::at(c.letter, c.column, importKind(c.kind)));
     }
-    VK_TRY(checkFixedCells(sheet, spec, checked, file));
+    VK_TRY(checkFixedCells(sheet, job, checked, file));
     Gauge gauge(&window, QStringLiteral("Importation de « %1 » en cours...").arg(file));
-    spec.progress = gauge.callback();
-    return imports::importSheet(window.context().db(), sheet, spec, file);
+    job.progress = gauge.callback();
+    return imports::importSheet(window.context().db(), sheet, job, file);
 }
 
 QString defaultImportPath(RegisterWindow& window)

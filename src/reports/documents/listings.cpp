@@ -83,14 +83,14 @@ Status addHeading(const db::Database& db, ListingSpec::Heading heading, Data& d)
     return {};
 }
 
-std::shared_ptr<const Report> listing(ListingSpec spec)
+std::shared_ptr<const Report> listing(ListingSpec job)
 {
     auto r = std::make_shared<Report>();
-    r->name = spec.name;
-    const auto heading = spec.heading;
+    r->name = job.name;
+    const auto heading = job.heading;
     const bool needsThirdParty = heading == ListingSpec::Heading::Beneficiary;
     const bool needsType = heading == ListingSpec::Heading::Type;
-    const QString sql = spec.select + spec.filter + spec.order;
+    const QString sql = job.select + job.filter + job.order;
     r->load = [=](const db::Database& db, const QVariantMap& params) -> Result<Data> {
         if (!params.contains(QStringLiteral("du")) || !params.contains(QStringLiteral("au")))
             return Error::of(QStringLiteral("Indiquez la période avec --du et --au "
@@ -105,7 +105,7 @@ std::shared_ptr<const Report> listing(ListingSpec spec)
         VK_TRY(addHeading(db, heading, *data));
         return data;
     };
-    addTitleBlock(*r, spec.title, QString());
+    addTitleBlock(*r, job.title, QString());
     r->title.push_back(periodLine(*r));
     if (heading != ListingSpec::Heading::None) {
         Band b(needsThirdParty ? 11 : 6);
@@ -128,11 +128,11 @@ std::shared_ptr<const Report> listing(ListingSpec spec)
     o.headerFontSize = 7.5;
     o.headerHeight = 7;
     o.lineHeight = 4.5;
-    o.totalsLabel = spec.totalsLabel;
+    o.totalsLabel = job.totalsLabel;
     r->addSum(QStringLiteral("NET"), [](const Record& x) {
         return x.number(QStringLiteral("MONTANTBRUT")) - x.number(QStringLiteral("MONTANTRETENUE"));
     });
-    addTable(*r, spec.columns, o);
+    addTable(*r, job.columns, o);
     addPageFooter(*r);
     return r;
 }
