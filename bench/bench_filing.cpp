@@ -4,6 +4,7 @@
 // companies, one command per company and one command for all.
 
 #include "baseline.h"
+#include "annex_rows.h"
 #include "bench_commands.h"
 #include "datasets.h"
 #include "engine.h"
@@ -34,26 +35,9 @@ QStringList annexSelects()
 // The same rows through the data layer's cursor (decoded into values), for comparison.
 Status readDecoded(const db::Database& db, const QString& company, qint64& rows)
 {
-    for (int annex = 1; annex <= 7; ++annex) {
-        auto st = db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = :c AND EXERCICE = :e "
-                                            "ORDER BY NUMEROORDRE")
-                                 .arg(filing::annexTable(annex),
-                                      filing::annexCompanyColumn(annex)));
-        if (!st)
-            return st.error();
-        st->bind(QStringLiteral("c"), company).bind(QStringLiteral("e"), kExercise);
-        auto cursor = st->open();
-        if (!cursor)
-            return cursor.error();
-        for (;;) {
-            auto row = cursor->fetch();
-            if (!row)
-                return row.error();
-            if (!row->has_value())
-                break;
-            ++rows;
-        }
-    }
+    for (int annex = 1; annex <= 7; ++annex)
+        VK_TRY(filing::readAnnexRows(db, annex, company, kExercise,
+                                     [&](const auto&, const auto&) { ++rows; }));
     return {};
 }
 

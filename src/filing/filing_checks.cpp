@@ -1,5 +1,6 @@
 #include "filing_checks.h"
 
+#include "annex_rows.h"
 #include "declaration_files.h"
 #include "filing_format.h"
 
@@ -214,26 +215,14 @@ Result<std::vector<FilingWarning>> checkBeforeFiling(const db::Database& db,
     checks.checkCompany(*declaring);
 
     for (int annex = 1; annex <= 7; ++annex) {
-        const QStringList columns = textColumns(format.annex(annex).line);
-        auto select = db.prepare(QStringLiteral("SELECT NUMEROORDRE, %1, %2, %3 FROM %4 "
-                                                "WHERE %5 = :c AND EXERCICE = :e "
-                                                "ORDER BY NUMEROORDRE")
-                                     .arg(kKind, kIdentifier, columns.join(QStringLiteral(", ")),
-                                          annexTable(annex), annexCompanyColumn(annex)));
-        if (!select)
-            return select.error();
-        select->bind(QStringLiteral("c"), company).bind(QStringLiteral("e"), exercise);
-        auto cursor = select->open();
-        if (!cursor)
-            return cursor.error();
-        for (;;) {
-            auto row = cursor->fetch();
-            if (!row)
-                return row.error();
-            if (!row->has_value())
-                break;
-            checks.checkRow(annex, cursor->columns(), **row);
-        }
+        QStringList columns{QStringLiteral("NUMEROORDRE"), kKind, kIdentifier};
+        columns << textColumns(format.annex(annex).line);
+        VK_TRY(readAnnexRows(
+            db, annex, company, exercise,
+            [&](const std::vector<db::ColumnInfo>& cols, const db::Row& row) {
+                checks.checkRow(annex, cols, row);
+            },
+            columns.join(QStringLiteral(", "))));
     }
     return checks.takeWarnings();
 }

@@ -1,5 +1,6 @@
 #include "generation.h"
 
+#include "annex_rows.h"
 #include "annex_verification.h"
 #include "declaration_files.h"
 #include "filing_format.h"
@@ -31,29 +32,6 @@ Status checkRequest(const GenerationRequest& request)
         return Error::of(QStringLiteral("Le répertoire « %1 » n'existe pas.")
                              .arg(QDir::toNativeSeparators(request.directory)));
     return {};
-}
-
-// Every row of an annex as stored, in NUMEROORDRE order (the generation without verification).
-Status readAnnexRows(const db::Database& db, int annex, const QString& company,
-                     const QString& exercise, const annexes::VerifiedRowVisitor& visit)
-{
-    auto select = db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = :c AND EXERCICE = :e "
-                                            "ORDER BY NUMEROORDRE")
-                                 .arg(annexTable(annex), annexCompanyColumn(annex)));
-    if (!select)
-        return select.error();
-    select->bind(QStringLiteral("c"), company).bind(QStringLiteral("e"), exercise);
-    auto cursor = select->open();
-    if (!cursor)
-        return cursor.error();
-    for (;;) {
-        auto row = cursor->fetch();
-        if (!row)
-            return row.error();
-        if (!row->has_value())
-            return {};
-        visit(cursor->columns(), **row);
-    }
 }
 
 // Verification (when asked), recap, corrections, then the files built and written together.
