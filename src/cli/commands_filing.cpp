@@ -130,6 +130,7 @@ int runGenerate(Context& ctx, Args& args)
                                         "1 régularisation, 2 redressement)")
                              .arg(*type)
                       << Qt::endl;
+            args.setExplained();  // the options not read yet are not unknown
             return kUsage;
         }
         declarationType = type->toInt();
