@@ -7,6 +7,7 @@
 #include "generation.h"
 #include "recap.h"
 #include "saved_file.h"
+#include "reconciliation_check.h"
 
 #include <QDir>
 
@@ -54,6 +55,7 @@ Result<filing::GenerationReport> generateOne(Context& ctx, const db::Database& d
         ctx.err().flush();
         return !strict;
     };
+    request.extraChecks = reconciliation::reconciliationWarnings;
     return filing::generateDeclaration(db, request);
 }
 
