@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veskaro"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    vk::ui::useFrench();
 
     vk::ui::AppContext context(vk::Settings::load());
     vk::app::registerShellCommands();

@@ -1,7 +1,12 @@
 #include "dialogs.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace vk::ui {
 
@@ -67,10 +72,42 @@ bool closeWindow(QWidget* window)
     return window->close();
 }
 
+void bringToFront(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+        frame->raise();
+    } else {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 bool confirmDelete(QWidget* parent, bool line)
 {
     return ask(parent, line ? QStringLiteral("Voulez-vous supprimer la ligne en cours ?")
                             : QStringLiteral("Voulez-vous supprimer l'enregistrement en cours ?"));
+}
+
+bool useFrench()
+{
+    const QLocale french(QLocale::French, QLocale::Tunisia);
+    QLocale::setDefault(french);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QStringList places = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                QCoreApplication::applicationDirPath()
+                                    + QStringLiteral("/../share/qt6/translations"),
+                                QStringLiteral("/usr/share/qt6/translations")};
+    for (const QString& dir : places)
+        if (translator->load(french, QStringLiteral("qtbase"), QStringLiteral("_"), dir))
+            return QCoreApplication::installTranslator(translator);
+    delete translator;
+    return false;
 }
 
 } // namespace vk::ui

@@ -26,8 +26,16 @@ bool ask(QWidget* parent, const QString& text,
 // Closes a window shown inside the main window together with its frame (or the widget
 // itself when it stands alone); false when the window refused to close.
 bool closeWindow(QWidget* window);
+// Shows a window that is already open in front of the others, with the focus (its frame
+// inside the main window, or the window itself when it stands alone).
+void bringToFront(QWidget* window);
 
 // The confirmation every register asks before deleting its current row.
 bool confirmDelete(QWidget* parent, bool line = false);
+
+// Qt's own texts (Oui/Non, file dialogs, the window menu, the print preview) in French, and
+// French formats for what Qt shows itself. Call once the application exists; false when
+// Qt's French translations are not installed (the texts then stay English).
+bool useFrench();
 
 } // namespace vk::ui

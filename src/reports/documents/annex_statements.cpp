@@ -50,7 +50,8 @@ std::vector<Column> beneficiaryColumns(const QString& identifierHeader,
             col(QStringLiteral("Adresse"), 17, field(QStringLiteral("ADRESSE")))};
 }
 
-std::shared_ptr<Report> statement(int annex, const QString& title, Calculate calculate = {})
+std::shared_ptr<Report> statement(int annex, const QStringList& titleLines,
+                                  Calculate calculate = {})
 {
     auto r = std::make_shared<Report>();
     r->name = QStringLiteral("Etat Annexe ") + annexRoman(annex);
@@ -59,7 +60,7 @@ std::shared_ptr<Report> statement(int annex, const QString& title, Calculate cal
                                           ":exercice ORDER BY NUMEROORDRE")
                                .arg(annexTable(annex), annexCompanyColumn(annex)),
                            std::move(calculate));
-    addTitleBlock(*r, QStringLiteral("Annexe ") + annexRoman(annex), title);
+    addTitleBlock(*r, QStringLiteral("Annexe ") + annexRoman(annex), titleLines);
     addPageFooter(*r);
     return r;
 }
@@ -71,7 +72,7 @@ double value(const Record& r, const char* column)
 
 std::shared_ptr<const Report> annexI()
 {
-    auto r = statement(1, annexDescription(1).join(u' '));
+    auto r = statement(1, annexDescription(1));
     r->addSum(QStringLiteral("NET"), [](const Record& x) {
         // The net total is recomputed from the components, whatever the stored net says.
         return value(x, "TOTALREVENU") - value(x, "RETENUEOPERES") - value(x, "RETENUES20")
@@ -121,7 +122,7 @@ std::shared_ptr<const Report> annexI()
 
 std::shared_ptr<const Report> annexII()
 {
-    auto r = statement(2, annexDescription(2).join(u' ').simplified(), [](Record& x) {
+    auto r = statement(2, annexDescription(2), [](Record& x) {
         const QString flag = x.text(QStringLiteral("NONSOUMISEREGIMEREEL"));
         const double fees = x.number(QStringLiteral("HONORAIRESERVIS"));
         x.set(QStringLiteral("HFORFAIT"), flag == u"O" ? fees : 0.0);
@@ -176,7 +177,7 @@ std::shared_ptr<const Report> annexII()
 
 std::shared_ptr<const Report> annexIII()
 {
-    auto r = statement(3, QStringLiteral("Intérêts des Comptes, Capitaux et des Prets"));
+    auto r = statement(3, {QStringLiteral("Intérêts des Comptes, Capitaux et des Prets")});
     std::vector<Column> cols = beneficiaryColumns(QStringLiteral("Identifiant\n Bénéficiaire"));
     cols.push_back(amountColumn(QStringLiteral("Intérêts des\nComptes Spéciaux\nd'Epargne"),
                                 QStringLiteral("INTERETDESCOMPTES"), 13));
@@ -201,7 +202,7 @@ std::shared_ptr<const Report> annexIII()
 
 std::shared_ptr<const Report> annexIV()
 {
-    auto r = statement(4, annexDescription(4).join(u' ').simplified());
+    auto r = statement(4, annexDescription(4));
     auto kindAndRate = [](const Context& c) {
         const QString kind = c.row().text(QStringLiteral("TYPEMONTANTSERVIS"));
         const QString taux = c.row().isNull(QStringLiteral("TAUXMONTANT"))
@@ -210,11 +211,12 @@ std::shared_ptr<const Report> annexIV()
         return (kind + QStringLiteral("  ") + taux).trimmed();
     };
     auto nonCommercial = [](const Context& c) {
-        const QString kind = c.row().text(QStringLiteral("TYPEMONTACTCOM"));
+        const QString kind = c.row().text(QStringLiteral("TYPEMONTACTCOM")).trimmed();
         const QString amountText = c.row().isNull(QStringLiteral("MONTACTNONCOMM"))
                                        ? QString()
                                        : money(c.row().number(QStringLiteral("MONTACTNONCOMM")));
-        return kind.isEmpty() ? amountText : kind + QStringLiteral("  ") + amountText;
+        // The code in brackets: "2  1 234.500" reads as 21 234.500.
+        return kind.isEmpty() ? amountText : QStringLiteral("(%1) %2").arg(kind, amountText);
     };
     auto rates = [](const QString& h1, const char* c1, const QString& h2, const char* c2) {
         Column c;
@@ -289,8 +291,8 @@ std::shared_ptr<const Report> annexV()
     static const char* const amounts[]
         = {"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES", "ASSIETETVA"};
     auto r = statement(5,
-                       QStringLiteral("Autres montants payés et soumis à la retenue à la "
-                                      "source."),
+                       {QStringLiteral("Autres montants payés et soumis à la retenue à la "
+                                       "source.")},
                        [](Record& x) {
                            // The row's one withholding shows under each category it has an
                            // amount in.
@@ -338,7 +340,7 @@ std::shared_ptr<const Report> annexV()
 
 std::shared_ptr<const Report> annexVI()
 {
-    auto r = statement(6, annexDescription(6).join(u' ').simplified());
+    auto r = statement(6, annexDescription(6));
     std::vector<Column> cols = beneficiaryColumns(QStringLiteral("Identifiant\n Bénéficiaire"));
     cols.push_back(amountColumn(QStringLiteral("Ristournes\nAccordées"),
                                 QStringLiteral("MONTANTRISTOURNES"), 12));
@@ -371,8 +373,8 @@ std::shared_ptr<const Report> annexVI()
 
 std::shared_ptr<const Report> annexVII()
 {
-    auto r = statement(7, QStringLiteral("Déclaration des Montants Payés pour le Compte "
-                                         "d'Autrui"));
+    auto r = statement(7, {QStringLiteral("Déclaration des Montants Payés pour le Compte "
+                                          "d'Autrui")});
     std::vector<Column> cols = beneficiaryColumns(QStringLiteral("Identifiant\n Bénéficiaire"));
     cols.push_back(col(QStringLiteral("Type des\nMontants\nPayés (*)"), 7,
                        field(QStringLiteral("TYPEMONTANT"))));
