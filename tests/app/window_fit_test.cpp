@@ -334,7 +334,7 @@ TEST(Windows, QuitClosesEverythingWithOneClick)
     ASSERT_NE(journal->editor(), nullptr);
     QTest::mouseClick(s.window->findChild<QPushButton*>("Quitter"), Qt::LeftButton);
     test::settle();
-    EXPECT_FALSE(s.window->isVisible());
+    EXPECT_FALSE(s.window->isVisible()) << messages.texts().join("\n").toStdString();
     EXPECT_TRUE(s.window->mdiArea()->subWindowList().isEmpty());
 }
 

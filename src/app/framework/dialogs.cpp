@@ -67,8 +67,14 @@ bool ask(QWidget* parent, const QString& text, const QString& title)
 
 bool closeWindow(QWidget* window)
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        // A window closed already (its deletion pending) is not asked again: a second close
+        // would try to save a row that is no longer in edit and refuse, and with it the
+        // window that closes it (a register closing its edit window, the program quitting).
+        if (frame->isHidden() && frame->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return true;
         return frame->close();
+    }
     return window->close();
 }
 
