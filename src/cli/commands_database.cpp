@@ -1,7 +1,7 @@
 // init-db and sql: creating the database and running one statement.
 
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 #include "formats.h"
 #include "schema.h"
 

@@ -2,7 +2,7 @@
 // window.
 
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 #include "documents.h"
 #include "formats.h"
 #include "report_render.h"

@@ -1,5 +1,5 @@
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 
 #include <QCoreApplication>
 
