@@ -170,7 +170,7 @@ Result<QString> recapAmount(const db::Database& db, const FilingFormat& format, 
                             bool base, double dinars, const QVariantMap& params)
 {
     const QString what = base ? QStringLiteral("la base") : QStringLiteral("la retenue");
-    auto m = toMillimes(dinars);
+    auto m = domain::millimesOf(dinars);
     if (!m || *m > kMaxFieldMillimes)
         return Error::of(QStringLiteral("Tableau récapitulatif, ligne %1 : %2 (%3) dépasse les "
                                         "15 chiffres du fichier de déclaration.")
@@ -328,7 +328,7 @@ Result<std::vector<RecapRow>> readRecapRows(const db::Database& db)
 Status applyCorrection(std::vector<RecapLine>& lines, const RecapCorrection& correction)
 {
     auto amountText = [](double dinars, const QString& what) -> Result<QString> {
-        auto m = toMillimes(dinars);
+        auto m = domain::millimesOf(dinars);
         if (!m || *m < 0 || *m > kMaxFieldMillimes)
             return Error::of(QStringLiteral("%1 (%2) doit être un montant positif d'au plus 15 "
                                             "chiffres en millimes.")
