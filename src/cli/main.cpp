@@ -29,6 +29,9 @@ const Command kCommands[] = {
      runAnnex1FromSalaries},
     {"import-payroll", "import-payroll --company CODE12 [--exercise YYYY] [--payroll PATH]",
      runImportPayroll},
+    {"reconcile",
+     "reconcile --company CODE12 [--exercise YYYY] [--all] [--out FICHIER.xlsx|FICHIER.pdf]",
+     runReconcile},
     {"import", "import --table ANNEXEI|...|TIERS|PERSONNEL|SOCIETE --file F [--template T]",
      runImport},
 };
