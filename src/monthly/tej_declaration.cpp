@@ -1,5 +1,7 @@
 #include "tej_declaration.h"
 
+#include "money.h"
+
 #include "saved_file.h"
 #include "tej_format.h"
 
@@ -83,7 +85,7 @@ bool TejOperation::hasForeignCurrency() const
     return !currency.isEmpty() && currency != QLatin1String("TND");
 }
 
-qint64 toMillimes(double dinars) { return tej::toUnits(dinars, 3); }
+qint64 toMillimes(double dinars) { return tej::toUnits(dinars, domain::kAmountDecimals); }
 
 Result<TejDeclaration> loadTejDeclaration(const db::Database& db, int number)
 {

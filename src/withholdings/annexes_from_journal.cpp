@@ -1,5 +1,7 @@
 #include "annexes_from_journal.h"
 
+#include "money.h"
+
 #include "annex_mapping.h"
 #include "dataset.h"
 
@@ -104,7 +106,8 @@ private:
             VK_TRY(row.setValue("TYPEMONTANTSERVIS", kind.isEmpty() ? QStringLiteral("6") : kind));
         }
         if (d.rateToTauxMontant)
-            VK_TRY(row.setValue("TAUXMONTANT", std::round(g.rate * 100) / 100));
+            VK_TRY(row.setValue("TAUXMONTANT",
+                                domain::roundToUnits(g.rate, 2).value_or(0) / 100.0));
         for (const AnnexDestination::Fixed& f : d.fixed)
             VK_TRY(row.setValue(f.column, f.value));
         return row.setValue("NUMEROTYPE", g.type);
