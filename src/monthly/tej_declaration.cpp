@@ -162,11 +162,13 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
                              .arg(problems.join(u'\n')));
     if (directory.trimmed().isEmpty() || !QFileInfo(directory).isDir())
         return Error::of(QStringLiteral("Le répertoire « %1 » n'existe pas.").arg(directory));
-    const QString path = QDir(directory).filePath(tejFileName(*declaration));
+    auto path = fileInside(directory, tejFileName(*declaration));
+    if (!path)
+        return path.error();
     // Written beside the target and renamed over it once complete: an interrupted run leaves
     // the previous file, never half of a new one.
-    VK_TRY(saveFile(path, renderTejXml(*declaration)));
-    return path;
+    VK_TRY(saveFile(*path, renderTejXml(*declaration)));
+    return *path;
 }
 
 } // namespace vk::monthly

@@ -71,7 +71,7 @@ private:
                        .arg(table, annexCompanyColumn(annex)));
         ds->setParam(QStringLiteral("code"), m_code);
         ds->setParam(QStringLiteral("exercice"), m_exercise);
-        ds->setCommitAfterPost(false);  // the whole run commits once
+        ds->setBatchNumbering(true);  // one max() per annex, not one per row
         VK_TRY(ds->open());
         return m_datasets.emplace(annex, std::move(ds)).first->second.get();
     }
