@@ -34,6 +34,7 @@ struct GenerationReport {
     std::vector<int> correctedLines;  // recap lines filed with a hand correction
     AnnexPresence present{};
     int formatVersion = 0;          // the filing format the files follow (2023, 2025)
+    int filingNumber = 0;           // the set's number in the filing history (DEPOT)
     std::vector<FilingWarning> warnings;  // filed through
 };
 

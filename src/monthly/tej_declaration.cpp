@@ -1,5 +1,6 @@
 #include "tej_declaration.h"
 
+#include "filing_history.h"
 #include "saved_file.h"
 #include "tej_format.h"
 
@@ -163,7 +164,15 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
     const QString path = QDir(directory).filePath(tejFileName(*declaration));
     // Written beside the target and renamed over it once complete: an interrupted run leaves
     // the previous file, never half of a new one.
-    VK_TRY(saveFile(path, renderTejXml(*declaration)));
+    const QByteArray xml = renderTejXml(*declaration);
+    VK_TRY(saveFile(path, xml));
+    history::FilingRecord filed{declaration->companyCode, declaration->exercise,
+                                declaration->month, QString::fromLatin1(history::kTejFiling),
+                                QDir(directory).absolutePath(),
+                                {{tejFileName(*declaration), xml}}};
+    if (auto kept = history::recordFiling(db, filed); !kept)
+        return kept.error().withContext(
+            QStringLiteral("Le fichier est écrit mais n'est pas conservé"));
     return path;
 }
 

@@ -1,5 +1,7 @@
 #include "annexes_from_journal.h"
 
+#include "formats.h"
+#include "history.h"
 #include "annex_mapping.h"
 #include "dataset.h"
 
@@ -166,6 +168,7 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
     if (code.isEmpty() || exercise.isEmpty())
         return Error::of(QStringLiteral("Choisissez d'abord une société."));
     AnnexCreationSummary summary;
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto source = db.query(QLatin1String(kSourceSql),
                                {{QStringLiteral("code"), code},
@@ -219,7 +222,10 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
         }
         if (current)
             VK_TRY(flush(*current));
-        return {};
+        return history::recordBatch(db, {QStringLiteral("ANNEXES"), code, exercise,
+                                         QStringLiteral("Création des annexes du %1 au %2 : %3")
+                                             .arg(formatDate(period.from), formatDate(period.to),
+                                                  summary.describe())});
     });
     if (!s)
         return s.error();
