@@ -5,6 +5,7 @@
 #include "filing_windows.h"
 #include "import_windows.h"
 #include "monthly_windows.h"
+#include "reconciliation_window.h"
 #include "reference_windows.h"
 #include "report_commands.h"
 #include "journal_printing.h"
@@ -21,6 +22,7 @@ void registerSubsystemWindows()
     withholdings::ui::registerWithholdingWindows();
     imports::registerImportWindows();
     filing::ui::registerFilingWindows();
+    reconciliation::ui::registerReconciliationWindows();
     wirePrinting();
 }
 

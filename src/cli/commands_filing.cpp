@@ -5,6 +5,7 @@
 #include "filing_format.h"
 #include "generation.h"
 #include "recap.h"
+#include "reconciliation_check.h"
 
 #include <QDir>
 
@@ -52,6 +53,7 @@ Result<filing::GenerationReport> generateOne(Context& ctx, const db::Database& d
         ctx.err().flush();
         return !strict;
     };
+    request.extraChecks = reconciliation::reconciliationWarnings;
     return filing::generateDeclaration(db, request);
 }
 

@@ -91,7 +91,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
         }
         if (std::strncmp(argv[i], "--ini=", 6) == 0)
             continue;
-        print = std::strcmp(argv[i], "print") == 0;
+        print = std::strcmp(argv[i], "print") == 0 || std::strcmp(argv[i], "reconcile") == 0;
         break;
     }
     if (!print)

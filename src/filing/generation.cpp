@@ -94,6 +94,12 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
 
     report(QStringLiteral("Contrôles avant dépôt"));
     std::vector<FilingWarning> warnings = checks.takeWarnings();
+    if (request.extraChecks) {
+        auto extra = request.extraChecks(db, request.company, request.exercise);
+        if (!extra)
+            return extra.error();
+        warnings.insert(warnings.end(), extra->begin(), extra->end());
+    }
     if (!warnings.empty() && request.confirmWarnings && !request.confirmWarnings(warnings))
         return Error::of(QStringLiteral("Génération abandonnée : %1 avertissement(s) avant "
                                         "dépôt ; aucun fichier n'a été écrit.")

@@ -16,6 +16,11 @@ namespace vk::filing {
 // Declaration types of the E records: "Spontané", "Régularisation", "Redressement".
 enum DeclarationType { kSpontaneous = 0, kRegularisation = 1, kRedress = 2 };
 
+// A check of another subsystem run with the pre-filing checks, on the verified rows (the
+// reconciliation of the monthly declarations with the annexes): its warnings follow the others.
+using FilingCheck = std::function<Result<std::vector<FilingWarning>>(
+    const db::Database& db, const QString& company, const QString& exercise)>;
+
 struct GenerationRequest {
     QString company;        // 12 characters
     QString exercise;       // 4 digits
@@ -27,6 +32,7 @@ struct GenerationRequest {
     // Shown the pre-filing warnings, when there are any, before a file is written: true files
     // all the same, false stops the generation with nothing written. Unset: files.
     std::function<bool(const std::vector<FilingWarning>&)> confirmWarnings;
+    FilingCheck extraChecks;  // unset: the checks of the filing alone
 };
 
 struct GenerationReport {

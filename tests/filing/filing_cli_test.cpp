@@ -120,7 +120,10 @@ TEST(FilingCli, WarningsArePrintedBeforeWritingAndStrictRefusesThem)
 
     auto filed = runCli(w.with({"generate", "--company", "1234567AM000", "--out", out}));
     EXPECT_EQ(filed.exitCode, 0) << filed.err.toStdString();
-    EXPECT_EQ(filed.err, warning);
+    // The demonstration's monthly declaration holds one certificate of the four beneficiaries
+    // of its annexes: the reconciliation's warning follows the row warnings.
+    EXPECT_EQ(filed.err, warning + "Avertissement : 4 bénéficiaires présentent des écarts entre "
+                                   "les déclarations mensuelles et les annexes\n");
     EXPECT_TRUE(filed.out.endsWith("ANXEMP_7_25_1\nFormat 2025\n"));
     EXPECT_TRUE(QFile::exists(QDir(out).filePath("ANXEMP_4_25_1")));
 }
