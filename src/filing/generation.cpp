@@ -130,11 +130,13 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
         result.files << f.name;
         filed.files.push_back({f.name, std::move(f.content)});
     }
-    auto number = history::recordFiling(db, filed);
-    if (!number)
-        return number.error().withContext(
-            QStringLiteral("Les fichiers sont écrits mais ne sont pas conservés"));
-    result.filingNumber = *number;
+    if (request.keepInHistory) {
+        auto number = history::recordFiling(db, filed);
+        if (!number)
+            return number.error().withContext(
+                QStringLiteral("Les fichiers sont écrits mais ne sont pas conservés"));
+        result.filingNumber = *number;
+    }
     if (progress)
         progress(stepCount, stepCount, QStringLiteral("Fichiers de déclaration Crées"));
     return result;

@@ -33,6 +33,9 @@ struct GenerationRequest {
     // all the same, false stops the generation with nothing written. Unset: files.
     std::function<bool(const std::vector<FilingWarning>&)> confirmWarnings;
     FilingCheck extraChecks;  // unset: the checks of the filing alone
+    // The files written are kept in the filing history; only the benchmark's yardstick
+    // turns this off.
+    bool keepInHistory = true;
 };
 
 struct GenerationReport {

@@ -1,7 +1,7 @@
 #include "payroll_import.h"
 
-#include "history.h"
 #include "dataset.h"
+#include "history.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "annex1_from_salaries.h"
 
-#include "history.h"
 #include "dataset.h"
+#include "history.h"
 
 namespace vk::withholdings {
 

@@ -1,9 +1,9 @@
 #include "annexes_from_journal.h"
 
-#include "formats.h"
-#include "history.h"
 #include "annex_mapping.h"
 #include "dataset.h"
+#include "formats.h"
+#include "history.h"
 
 #include <QStringList>
 

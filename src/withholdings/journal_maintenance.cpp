@@ -1,7 +1,7 @@
 #include "journal_maintenance.h"
 
-#include "history.h"
 #include "formats.h"
+#include "history.h"
 
 namespace vk::withholdings {
 
