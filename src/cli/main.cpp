@@ -34,6 +34,10 @@ const Command kCommands[] = {
      runReconcile},
     {"import", "import --table ANNEXEI|...|TIERS|PERSONNEL|SOCIETE --file F [--template T]",
      runImport},
+    {"history", "history --company CODE12 [--exercise YYYY] [--table T] [--since DD/MM/YYYY]",
+     runHistory},
+    {"filings", "filings --company CODE12 [--exercise YYYY] | --restore NUMERO --out DIR",
+     runFilings},
 };
 
 void printUsage(QTextStream& out)

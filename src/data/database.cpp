@@ -3,6 +3,10 @@
 #include "firebird_internal.h"
 #include "sql_params.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSysInfo>
+
 #include <ibase.h>
 
 #include <cerrno>
@@ -178,6 +182,16 @@ void Connection::endTransaction(FbStatus& status, bool commitIt)
 
 namespace {
 
+QByteArray processName()
+{
+    QString name = QCoreApplication::instance()
+                       ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                       : QString();
+    if (name.isEmpty())
+        name = QStringLiteral("veskaro");
+    return name.toUtf8();
+}
+
 Result<std::shared_ptr<Connection>> openConnection(const QString& path, int createDialect,
                                                    const AttachOptions& options)
 {
@@ -188,6 +202,14 @@ Result<std::shared_ptr<Connection>> openConnection(const QString& path, int crea
         dpb->insertString(&status, isc_dpb_password, options.password.toUtf8().constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&status, isc_dpb_connect_timeout, options.connectTimeoutSeconds);
+        // The workstation the history names: this program and its process id (the server
+        // adds the client's address).
+        const QByteArray process = processName();
+        dpb->insertString(&status, isc_dpb_process_name, process.constData());
+        dpb->insertInt(&status, isc_dpb_process_id, int(QCoreApplication::applicationPid()));
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        if (!host.isEmpty())
+            dpb->insertString(&status, isc_dpb_host_name, host.constData());
         if (createDialect) {
             dpb->insertInt(&status, isc_dpb_sql_dialect, createDialect);
             dpb->insertInt(&status, isc_dpb_page_size, 8192);
