@@ -19,7 +19,7 @@ QString displayText(const QVariant& value, FieldKind kind)
     case FieldKind::Amount:
         return formatAmount(value.toDouble());
     case FieldKind::Rate:
-        return QString::number(value.toDouble(), 'f', 2);
+        return formatAmount(value.toDouble(), 2);
     case FieldKind::Integer:
         return QString::number(value.toLongLong());
     case FieldKind::Date:
@@ -36,7 +36,7 @@ std::optional<QVariant> parseTyped(const QString& text, FieldKind kind)
     switch (kind) {
     case FieldKind::Amount:
     case FieldKind::Rate: {
-        auto v = parseAmount(text);
+        auto v = kind == FieldKind::Amount ? parseAmount(text) : parseDecimal(text);
         if (!v)
             return std::nullopt;
         return QVariant(*v);
