@@ -1,5 +1,6 @@
 #include "tej_declaration.h"
 
+#include "filing_history.h"
 #include "money.h"
 
 #include "saved_file.h"
@@ -162,11 +163,21 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
                              .arg(problems.join(u'\n')));
     if (directory.trimmed().isEmpty() || !QFileInfo(directory).isDir())
         return Error::of(QStringLiteral("Le répertoire « %1 » n'existe pas.").arg(directory));
-    const QString path = QDir(directory).filePath(tejFileName(*declaration));
+    auto path = fileInside(directory, tejFileName(*declaration));
+    if (!path)
+        return path.error();
     // Written beside the target and renamed over it once complete: an interrupted run leaves
     // the previous file, never half of a new one.
-    VK_TRY(saveFile(path, renderTejXml(*declaration)));
-    return path;
+    const QByteArray xml = renderTejXml(*declaration);
+    VK_TRY(saveFile(*path, xml));
+    history::FilingRecord filed{declaration->companyCode, declaration->exercise,
+                                declaration->month, QString::fromLatin1(history::kTejFiling),
+                                QDir(directory).absolutePath(),
+                                {{tejFileName(*declaration), xml}}};
+    if (auto kept = history::recordFiling(db, filed); !kept)
+        return kept.error().withContext(
+            QStringLiteral("Le fichier est écrit mais n'est pas conservé"));
+    return *path;
 }
 
 } // namespace vk::monthly

@@ -4,6 +4,8 @@
 
 #include "annex_mapping.h"
 #include "dataset.h"
+#include "formats.h"
+#include "history.h"
 
 #include <QStringList>
 
@@ -71,7 +73,7 @@ private:
                        .arg(table, annexCompanyColumn(annex)));
         ds->setParam(QStringLiteral("code"), m_code);
         ds->setParam(QStringLiteral("exercice"), m_exercise);
-        ds->setCommitAfterPost(false);  // the whole run commits once
+        ds->setBatchNumbering(true);  // one max() per annex, not one per row
         VK_TRY(ds->open());
         return m_datasets.emplace(annex, std::move(ds)).first->second.get();
     }
@@ -169,6 +171,7 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
     if (code.isEmpty() || exercise.isEmpty())
         return Error::of(QStringLiteral("Choisissez d'abord une société."));
     AnnexCreationSummary summary;
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto source = db.query(QLatin1String(kSourceSql),
                                {{QStringLiteral("code"), code},
@@ -222,7 +225,10 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
         }
         if (current)
             VK_TRY(flush(*current));
-        return {};
+        return history::recordBatch(db, {QStringLiteral("ANNEXES"), code, exercise,
+                                         QStringLiteral("Création des annexes du %1 au %2 : %3")
+                                             .arg(formatDate(period.from), formatDate(period.to),
+                                                  summary.describe())});
     });
     if (!s)
         return s.error();
