@@ -8,8 +8,10 @@
 #include "generation.h"
 #include "money.h"
 #include "report_support.h"
+#include "tej_declaration.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -167,4 +169,75 @@ TEST(CrossOutputs, EveryTotalAgreesToTheMillime)
     EXPECT_EQ(total[2].toString(), domain::fixedDigits(allWithheld, 15));
     EXPECT_TRUE(decemp.back().contains(domain::fixedDigits(allWithheld, 15).toLatin1()));
     EXPECT_TRUE(pages.contains(domain::formatMillimes(allWithheld)));
+}
+
+TEST(CrossOutputs, TheTejFileDeclaresEachStoredAmountRoundedOnceAndTotalsItsFigures)
+{
+    TestDatabase t(true);  // the demonstration company declares
+    insertRow(t.db(), "DECLARATIONMOIS",
+              {{"NUMERO", 7}, {"CODESOCIETE", kCompany}, {"EXERCICE", 2024}, {"MOIS", 3},
+               {"CODEACTE", 0}});
+    insertRow(t.db(), "LIGNEDECLARATON",
+              {{"NUMERO", 7}, {"NUMLIGNE", 1}, {"TYPEDECLARATION", 1},
+               {"TYPEIDBENEFICIAIRE", 1}, {"IDENTIFIANT", "0654321B"}, {"CATEGORIE", "PM"},
+               {"RESIDENT", 1}, {"NOMRAISON", "CABINET HAMDI"}, {"ADRESSE", "RUE DE ROME"},
+               {"ACTIVITE", "CONSEIL"}, {"EMAIL", "contact@hamdi.tn"},
+               {"TELEPHONE", "71 123 456"}, {"DATEPAYEMENT", QDate(2024, 3, 10)},
+               {"REFERENCECERTIFICAT", "C-1"}, {"TOTALMONTANTHT", 0}, {"TOTALLMONTANTTVA", 0},
+               {"TOTALMONTANTTTC", 0}, {"TOTALMONTANTRS", 0}, {"TOTALTAXES", 0},
+               {"TOTALNETSERVI", 0}, {"TOTALDEVISE", 0}});
+    // Withheld amounts whose halves add up, the stored 16777.1985 and an additional tax.
+    const double withheld[] = {16777.1985, 0.0005, 1.0005};
+    for (int lg = 1; lg <= 3; ++lg)
+        insertRow(t.db(), "DETAILLIGNE",
+                  {{"NUMERO", 7}, {"NUMLIGNE", 1}, {"LG", lg}, {"ANNEEFACTURE", 2024},
+                   {"TYPECNCP", 0}, {"PRISENECHARGE", 0}, {"MONTANTHT", 100000.0005},
+                   {"TAUXRS", 1.5}, {"TAUXTVA", 19.0}, {"MONTANTTVA", 19000.0005},
+                   {"MONTANTTTC", 119000.0015}, {"MONTANTRS", withheld[lg - 1]},
+                   {"MONTANTNETSERVI", 119000.0015 - withheld[lg - 1] - 10.0005},
+                   {"CODETAXEADD", "RSTVA25"}, {"TAUXTAXEADD", 25.0}, {"MONTANTTAXE", 10.0005},
+                   {"TAUXDECHANGE", 0}, {"MONTANTRSDEVISE", 0}, {"MONTANTTTCDEVISE", 0},
+                   {"MONTANTNETDEVISE", 0}, {"TYPERS", "RS7_000001"}});
+    auto declaration = monthly::loadTejDeclaration(t.db(), 7);
+    ASSERT_TRUE(declaration.ok()) << declaration.error().message.toStdString();
+    const QString xml = QString::fromUtf8(monthly::renderTejXml(*declaration));
+
+    const auto values = [&](const QString& element) {
+        QStringList found;
+        const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(element));
+        for (auto it = re.globalMatch(xml); it.hasNext();)
+            found << it.next().captured(1);
+        return found;
+    };
+    const auto storedSum = [&](const QString& column) {
+        auto rows = t.db().query(QStringLiteral("SELECT %1 FROM DETAILLIGNE WHERE NUMERO = 7 "
+                                                "ORDER BY LG").arg(column));
+        EXPECT_TRUE(rows.ok());
+        std::pair<QStringList, Millimes> each;
+        for (const db::Row& r : rows->rows) {
+            const Millimes m = domain::millimesOf(r[0].toDouble()).value_or(-1);
+            each.first << QString::number(m);
+            each.second += m;
+        }
+        return each;
+    };
+    const struct {
+        const char* element;
+        const char* total;
+        const char* column;
+    } figures[] = {{"MontantHT", "TotalMontantHT", "MONTANTHT"},
+                   {"MontantTVA", "TotalMontantTVA", "MONTANTTVA"},
+                   {"MontantTTC", "TotalMontantTTC", "MONTANTTTC"},
+                   {"MontantRS", "TotalMontantRS", "MONTANTRS"},
+                   {"MontantNetServi", "TotalMontantNetServi", "MONTANTNETSERVI"}};
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.element);
+        const auto [each, sum] = storedSum(QString::fromLatin1(f.column));
+        EXPECT_EQ(values(QString::fromLatin1(f.element)), each);
+        EXPECT_EQ(values(QString::fromLatin1(f.total)), QStringList{QString::number(sum)});
+    }
+    EXPECT_EQ(values(QStringLiteral("MontantRS")),
+              QStringList({"16777199", "1", "1001"}));
+    EXPECT_EQ(xml.count(QStringLiteral(">10.001</TaxeAdditionnelle>")), 3);
+    EXPECT_TRUE(xml.contains(QStringLiteral("Code=\"RSTVA25\" Montant=\"30.003\"")));
 }
