@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         Context ctx(ini ? vk::Settings::load(*ini) : vk::Settings::load());
         Args args(rest);
         int code = c.run(ctx, args);
-        if (code == kUsage) {
+        if (code == kUsage && !args.explained()) {
             QString unknown = args.unknownOption();
             if (!unknown.isEmpty())
                 err << "Option inconnue : " << unknown << '\n';

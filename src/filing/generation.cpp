@@ -2,6 +2,7 @@
 
 #include "annex_rows.h"
 #include "annex_verification.h"
+#include "company_key.h"
 #include "declaration_files.h"
 #include "filing_history.h"
 #include "filing_format.h"
@@ -27,6 +28,8 @@ Status checkRequest(const GenerationRequest& request)
     if (!digits)
         return Error::of(QStringLiteral("Exercice invalide : « %1 » (année sur quatre "
                                         "chiffres).").arg(request.exercise));
+    // The company code names the files: a code made outside the company window is refused.
+    VK_TRY(data::checkCompanyCode(request.company));
     if (request.directory.trimmed().isEmpty())
         return Error::of(QStringLiteral("Indiquez l'emplacement des fichiers résultats."));
     if (!QFileInfo(request.directory).isDir())

@@ -220,7 +220,6 @@ Result<PayrollSummary> importPayroll(const db::Database& db, const PayrollImport
         QStringLiteral("Importation de la paie interrompue. %1").arg(unchanged));
     data::Dataset ds(db, kTable);
     ds.setSql(QStringLiteral("SELECT * FROM ANNEXEI WHERE 1 = 0"));
-    ds.setCommitAfterPost(false);
     ds.setParam(QStringLiteral("code"), request.companyCode);
     ds.setParam(QStringLiteral("exercice"), request.exercise);
     const QVariantMap scope = {{QStringLiteral("code"), request.companyCode},

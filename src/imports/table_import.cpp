@@ -127,7 +127,6 @@ Status ImportRun::prepare(data::Dataset& ds)
         return setupError(QStringLiteral("première ligne de données invalide (%1)")
                               .arg(m_spec.firstRow));
     ds.setSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(m_spec.table));
-    ds.setCommitAfterPost(false);
     ds.setBatchNumbering(true);
     if (Status s = ds.open(); !s)
         return setupError(QStringLiteral("table %1 inaccessible : %2")

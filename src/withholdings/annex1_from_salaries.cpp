@@ -112,7 +112,6 @@ Result<int> createAnnexIFromSalaries(const db::Database& db, const QString& code
                                     "AND EXERCICE = :exercice ORDER BY NUMEROORDRE"));
         annex.setParam(QStringLiteral("code"), code);
         annex.setParam(QStringLiteral("exercice"), exercise);
-        annex.setCommitAfterPost(false);  // the whole creation commits once
         VK_TRY(annex.open());
 
         const db::RowSet& r = *recap;

@@ -1,5 +1,7 @@
 #include "annexes_from_journal.h"
 
+#include "money.h"
+
 #include "annex_mapping.h"
 #include "dataset.h"
 #include "formats.h"
@@ -71,7 +73,7 @@ private:
                        .arg(table, annexCompanyColumn(annex)));
         ds->setParam(QStringLiteral("code"), m_code);
         ds->setParam(QStringLiteral("exercice"), m_exercise);
-        ds->setCommitAfterPost(false);  // the whole run commits once
+        ds->setBatchNumbering(true);  // one max() per annex, not one per row
         VK_TRY(ds->open());
         return m_datasets.emplace(annex, std::move(ds)).first->second.get();
     }
@@ -106,7 +108,8 @@ private:
             VK_TRY(row.setValue("TYPEMONTANTSERVIS", kind.isEmpty() ? QStringLiteral("6") : kind));
         }
         if (d.rateToTauxMontant)
-            VK_TRY(row.setValue("TAUXMONTANT", std::round(g.rate * 100) / 100));
+            VK_TRY(row.setValue("TAUXMONTANT",
+                                domain::roundToUnits(g.rate, 2).value_or(0) / 100.0));
         for (const AnnexDestination::Fixed& f : d.fixed)
             VK_TRY(row.setValue(f.column, f.value));
         return row.setValue("NUMEROTYPE", g.type);

@@ -534,8 +534,7 @@ void RegisterWindow::defaultRemove()
         return;
     if (!confirmDelete(this))
         return;
-    if (Status s = m_dataset->remove(); !s)
-        showError(this, s.error());
+    removeRow(this, *m_dataset);
 }
 
 void RegisterWindow::openEditor()
