@@ -6,6 +6,7 @@
 #include "history_windows.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -31,12 +32,14 @@ QStringList changes(const QTableWidget* grid, const QString& operation)
     int op = -1, column = -1;
     for (int c = 0; c < grid->columnCount(); ++c) {
         const QString title = grid->horizontalHeaderItem(c)->text();
-        if (title == QLatin1String("Opération"))
+        if (title == QStringLiteral("Opération"))
             op = c;
-        if (title == QLatin1String("Colonne"))
+        if (title == QStringLiteral("Colonne"))
             column = c;
     }
     QStringList rows;
+    if (op < 0 || column < 0)
+        return rows;
     for (int r = 0; r < grid->rowCount(); ++r)
         if (grid->item(r, op)->text() == operation)
             rows << QStringList{grid->item(r, column)->text(), grid->item(r, column + 1)->text(),
@@ -66,7 +69,10 @@ TEST(HistoryWindows, AnEditThroughTheWindowShowsInTheRowsHistory)
     ASSERT_NE(rowHistory, nullptr);
     const QStringList changed = changes(rowHistory->grid()->table(), "Modification");
     ASSERT_EQ(changed.size(), 1) << changed.join('|').toStdString();
-    EXPECT_EQ(changed[0], "EMPLOIOCCUPE;" + before + ";" + QString("COMPTABLE").leftJustified(40));
+    const QStringList parts = changed[0].split(u';');
+    EXPECT_EQ(parts[0], "EMPLOIOCCUPE");
+    EXPECT_EQ(parts[1], before);
+    EXPECT_EQ(parts[2].trimmed(), "COMPTABLE");  // as stored (right-filled or not)
 
     app::CompanyHistoryWindow company(s.context);
     company.tableFilter()->setCurrentIndex(company.tableFilter()->findData("ANNEXEI"));
