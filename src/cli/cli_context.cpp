@@ -18,7 +18,8 @@ const db::Database* Context::database()
     if (!m_db) {
         auto db = db::Database::attach(m_settings.databasePath());
         if (!db) {
-            fail(db.error());
+            fail(m_settings.iniFound ? db.error().message
+                                     : m_settings.searchedText() + u'\n' + db.error().message);
             return nullptr;
         }
         m_db.emplace(std::move(db.value()));
