@@ -28,16 +28,18 @@ set(CPACK_PACKAGE_NAME veskaro)
 set(CPACK_PACKAGE_VENDOR "Veskaro")
 set(CPACK_PACKAGE_CONTACT "Veskaro <support@veskaro.tn>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Withholding tax declarations for Tunisian companies")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Annual employer's declaration (seven annexes, recap, filing files), withholding journals\n"
-    "and certificates, monthly TEJ declaration and printed statements, over Firebird 3.")
+set(CPACK_PACKAGE_DESCRIPTION "Annual employer's declaration (seven annexes, recap, filing \
+files), withholding journals and certificates, monthly TEJ declaration and printed statements, \
+over Firebird 3.")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Libraries are found by dpkg-shlibdeps; what is loaded at run time is named here: the embedded
-# Firebird engine, Qt's platform plugins (a window needs xcb or wayland) and the fonts.
+# Firebird engine, Qt's platform plugins (a window needs xcb or wayland), Qt's own French
+# texts and the fonts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "firebird3.0-server-core, qt6-qpa-plugins, fonts-dejavu-core")
+    "firebird3.0-server-core, qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxml2-utils")
 include(CPack)
