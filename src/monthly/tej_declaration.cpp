@@ -2,6 +2,7 @@
 
 #include "saved_file.h"
 #include "tej_format.h"
+#include "tej_schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -161,9 +162,16 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
     if (directory.trimmed().isEmpty() || !QFileInfo(directory).isDir())
         return Error::of(QStringLiteral("Le répertoire « %1 » n'existe pas.").arg(directory));
     const QString path = QDir(directory).filePath(tejFileName(*declaration));
+    const QByteArray xml = renderTejXml(*declaration);
+    // The platform's own schema has the last word: what it would refuse is not written.
+    if (const QStringList refused = tejSchemaProblems(xml); !refused.isEmpty())
+        return Error::of(QStringLiteral("Fichier XML non généré : le schéma de la plateforme TEJ "
+                                        "refuse la déclaration n° %1.\n%2")
+                             .arg(number)
+                             .arg(refused.join(u'\n')));
     // Written beside the target and renamed over it once complete: an interrupted run leaves
     // the previous file, never half of a new one.
-    VK_TRY(saveFile(path, renderTejXml(*declaration)));
+    VK_TRY(saveFile(path, xml));
     return path;
 }
 
