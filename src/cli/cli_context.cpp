@@ -18,8 +18,7 @@ const db::Database* Context::database()
     if (!m_db) {
         auto db = db::Database::attach(m_settings.databasePath());
         if (!db) {
-            fail(m_settings.iniFound ? db.error().message
-                                     : m_settings.searchedText() + u'\n' + db.error().message);
+            fail(m_settings.connectionFailure(db.error()));
             return nullptr;
         }
         m_db.emplace(std::move(db.value()));

@@ -20,9 +20,12 @@ int runImport(Context& ctx, Args& args);
 int runPrint(Context& ctx, Args& args);
 int runAnnexesFromJournal(Context& ctx, Args& args);
 int runAnnex1FromSalaries(Context& ctx, Args& args);
+int runHistory(Context& ctx, Args& args);
+int runFilings(Context& ctx, Args& args);
+int runReconcile(Context& ctx, Args& args);
 
-// The application object: a GUI one (offscreen without a display) for print, whose text
-// needs fonts; a core one for every other command.
+// The application object: a GUI one (offscreen without a display) for print and reconcile,
+// whose documents need fonts; a core one for every other command.
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv);
 
 } // namespace vk::cli

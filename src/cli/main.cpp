@@ -38,8 +38,18 @@ const Command kCommands[] = {
      "Remplit l'annexe I à partir des salaires du personnel.", runAnnex1FromSalaries},
     {"import-payroll", "import-payroll --company CODE12 [--exercise YYYY] [--payroll PATH]",
      "Importe les salaires depuis la base de paie.", runImportPayroll},
+    {"reconcile",
+     "reconcile --company CODE12 [--exercise YYYY] [--all] [--out FICHIER.xlsx|FICHIER.pdf]",
+     "Rapproche par bénéficiaire le journal, les déclarations mensuelles et les annexes "
+     "(--out : le rapport en .xlsx ou .pdf).",
+     runReconcile},
     {"import", "import --table ANNEXEI|...|TIERS|PERSONNEL|SOCIETE --file F [--template T]",
      "Importe un classeur (.xlsx, .xls, .csv) dans une table.", runImport},
+    {"history", "history --company CODE12 [--exercise YYYY] [--table T] [--since DD/MM/YYYY]",
+     "Affiche l'historique des modifications et des dépôts d'une société.", runHistory},
+    {"filings", "filings --company CODE12 [--exercise YYYY] | --restore NUMERO --out DIR",
+     "Liste les fichiers déposés conservés ; --restore les réécrit dans un répertoire.",
+     runFilings},
 };
 
 void printUsage(QTextStream& out)
@@ -120,7 +130,7 @@ int main(int argc, char** argv)
             err << vk::checkNotInterrupted().error().message << '\n';
             return vk::interruptedExitStatus();
         }
-        if (code == kUsage) {
+        if (code == kUsage && !args.explained()) {
             QString unknown = args.unknownOption();
             if (!unknown.isEmpty())
                 err << "Option inconnue : " << unknown << '\n';

@@ -16,6 +16,7 @@ struct Settings {
 
     QString iniPath;
     bool iniFound = false;
+    bool repFound = false;
     QString rep;            // database directory, or host:/directory for a server
     QString modelesExcel;   // spreadsheet template directory
 
@@ -42,6 +43,9 @@ struct Settings {
     QString searchedText() const;
     // Writes a configuration file with Rep and Modelessexcel (directories made as needed).
     static Status writeIni(const QString& path, const QString& rep, const QString& modelesExcel);
+    // A failed connection with, after it, the INI file read and what it lacks (or the Rep
+    // it gave): the database path alone does not say where to look.
+    Error connectionFailure(const Error& error) const;
 };
 
 } // namespace vk

@@ -1,6 +1,7 @@
 #include "file_set.h"
 
 #include "interruption.h"
+#include "saved_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +135,8 @@ Status writeFilesTogether(const QString& directory, const std::vector<OutputFile
                              .arg(QDir::toNativeSeparators(directory)));
     // A write killed halfway through its renames is finished first, so that this one starts
     // from a whole set.
+    for (const OutputFile& f : files)
+        VK_TRY(fileInside(directory, f.name));  // every file lands in the chosen directory
     VK_TRY(finishInterruptedWrite(directory));
     removeLeftovers(dir, files);
 
