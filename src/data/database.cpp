@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "firebird_internal.h"
+#include "interruption.h"
 #include "sql_params.h"
 
 #include <QCoreApplication>
@@ -174,7 +175,8 @@ void Connection::endTransaction(FbStatus& status, bool commitIt)
         return;
     ITransaction* t = transaction;
     transaction = nullptr;
-    if (commitIt)
+    // After SIGINT/SIGTERM nothing more is committed, closing included.
+    if (commitIt && !interruptionSignal())
         t->commit(&status);
     else
         t->rollback(&status);
@@ -259,7 +261,10 @@ QString connectionFailure(const QString& path, const Error& e)
 
 Result<Database> Database::attach(const QString& path, const AttachOptions& options)
 {
-    auto conn = openConnection(path, 0, options);
+    auto conn = [&] {
+        const InterruptionHold hold;  // the client library sets its own handlers on attaching
+        return openConnection(path, 0, options);
+    }();
     if (!conn)
         return Error{connectionFailure(path, conn.error()), conn.error().gdsCode};
     return Database(std::move(conn.value()));
@@ -267,7 +272,10 @@ Result<Database> Database::attach(const QString& path, const AttachOptions& opti
 
 Result<Database> Database::create(const QString& path, int dialect, const AttachOptions& options)
 {
-    auto conn = openConnection(path, dialect, options);
+    auto conn = [&] {
+        const InterruptionHold hold;
+        return openConnection(path, dialect, options);
+    }();
     if (!conn)
         return Error{QStringLiteral("Impossible de créer la base de données « %1 » : %2")
                          .arg(path, conn.error().message),
@@ -384,6 +392,7 @@ Status Database::commitRetaining() const
 {
     if (!m_conn)
         return notConnected();
+    VK_TRY(checkNotInterrupted());
     if (m_conn->unitDepth > 0)
         return {};  // the enclosing unit decides
     return guarded([&](FbStatus& status) -> Status {
@@ -408,6 +417,7 @@ Status Database::commit() const
 {
     if (!m_conn)
         return notConnected();
+    VK_TRY(checkNotInterrupted());
     return guarded([&](FbStatus& status) -> Status {
         m_conn->endTransaction(status, true);
         return {};

@@ -5,6 +5,7 @@
 
 #include "saved_file.h"
 #include "tej_format.h"
+#include "tej_schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,9 +167,15 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
     auto path = fileInside(directory, tejFileName(*declaration));
     if (!path)
         return path.error();
+    const QByteArray xml = renderTejXml(*declaration);
+    // The platform's own schema has the last word: what it would refuse is not written.
+    if (const QStringList refused = tejSchemaProblems(xml); !refused.isEmpty())
+        return Error::of(QStringLiteral("Fichier XML non généré : le schéma de la plateforme TEJ "
+                                        "refuse la déclaration n° %1.\n%2")
+                             .arg(number)
+                             .arg(refused.join(u'\n')));
     // Written beside the target and renamed over it once complete: an interrupted run leaves
     // the previous file, never half of a new one.
-    const QByteArray xml = renderTejXml(*declaration);
     VK_TRY(saveFile(*path, xml));
     history::FilingRecord filed{declaration->companyCode, declaration->exercise,
                                 declaration->month, QString::fromLatin1(history::kTejFiling),

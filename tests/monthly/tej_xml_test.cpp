@@ -1,5 +1,6 @@
 #include "monthly_fixture.h"
 #include "tej_declaration.h"
+#include "tej_schema.h"
 
 #include "cli_runner.h"
 
@@ -238,4 +239,26 @@ TEST(TejXml, CommandLineWritesTheFileOfTheCompanysDeclarationOnly)
 
     auto usage = runCli({"--ini", ini, "tej-xml", "--company", "1234567AM000"});
     EXPECT_EQ(usage.exitCode, 2);
+}
+
+// The program checks what it writes against the schema it ships (the source tree's here): the
+// file it renders passes, a document the platform would refuse is named line by line.
+TEST(TejXml, TheShippedSchemaJudgesTheDocumentBeforeItIsWritten)
+{
+    EXPECT_EQ(QFileInfo(monthly::tejSchemaPath()).canonicalFilePath(),
+              QFileInfo(tejSchemaPath()).canonicalFilePath());
+    TestDatabase t(true);
+    buildFullDeclaration(t.db());
+    auto declaration = monthly::loadTejDeclaration(t.db(), 10);
+    VK_ASSERT_OK(declaration);
+    const QByteArray xml = monthly::renderTejXml(*declaration);
+    EXPECT_EQ(monthly::tejSchemaProblems(xml), QStringList());
+
+    QByteArray tampered = xml;
+    tampered.replace("<Declarant>", "<Inconnu/><Declarant>");
+    const QStringList problems = monthly::tejSchemaProblems(tampered);
+    ASSERT_FALSE(problems.isEmpty());
+    EXPECT_TRUE(problems.front().startsWith("Ligne ")) << problems.front().toStdString();
+    EXPECT_EQ(monthly::tejSchemaProblems("<pas du XML"),
+              QStringList{"Le document XML est mal formé."});
 }
