@@ -10,35 +10,22 @@ namespace vk {
 
 QString formatAmount(double value, int decimals)
 {
-    QString digits = QString::number(std::fabs(value), 'f', decimals);
-    if (digits.toDouble() == 0.0)
-        value = 0.0;  // no "-0.000"
-    qsizetype dot = digits.indexOf(u'.');
-    QString whole = dot < 0 ? digits : digits.left(dot);
-    QString frac = dot < 0 ? QString() : digits.mid(dot);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, u' ');
-    return (value < 0 ? QStringLiteral("-") : QString()) + whole + frac;
+    return domain::formatStored(value, decimals);
 }
 
 std::optional<double> parseAmount(const QString& text)
 {
-    QString t = text.trimmed();
-    t.remove(u' ');
-    t.remove(QChar(0xA0));
-    t.remove(QChar(0x202F));
-    if (t.isEmpty())
+    if (text.trimmed().isEmpty())
         return std::nullopt;
-    // A comma is the decimal separator unless a point is also there (then it groups).
-    if (t.contains(u',') && t.contains(u'.'))
-        t.remove(u',');
-    else
-        t.replace(u',', u'.');
-    bool ok = false;
-    double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    auto millimes = domain::parseAmount(text, domain::Sign::NegativeAllowed);
+    return millimes ? std::optional<double>(domain::dinarsOf(*millimes)) : std::nullopt;
+}
+
+std::optional<double> parseDecimal(const QString& text, int maxDecimals)
+{
+    if (text.trimmed().isEmpty())
         return std::nullopt;
-    return v;
+    return domain::parseNumber(text, maxDecimals, domain::Sign::NegativeAllowed).toOptional();
 }
 
 QString rightFill(const QString& text, int width)

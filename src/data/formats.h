@@ -1,5 +1,6 @@
 #pragma once
 
+#include "money.h"
 #include "statement.h"
 
 #include <QDate>
@@ -10,10 +11,14 @@
 
 namespace vk {
 
-// Dinar amounts as the program shows them: "# ##0.000" (space thousands separator).
+// Dinar amounts as the program shows them: "# ##0.000" (space thousands separator), after the
+// one rounding of money.h, so the screen shows the millimes the files hold.
 QString formatAmount(double value, int decimals = 3);
-// Reads an amount typed by a user or found in a file: spaces allowed, ',' or '.'.
+// Reads an amount typed by a user or found in a file (money.h: "1 234,5", "1.234,5",
+// "1,234.5"…), at most three decimals, a leading minus allowed (the column's rules decide).
 std::optional<double> parseAmount(const QString& text);
+// The same reading for other decimal numbers (rates, exchange rates, counts).
+std::optional<double> parseDecimal(const QString& text, int maxDecimals = 10);
 
 // Text right-filled with spaces to exactly width characters. Leading blanks count; a
 // longer text is returned unchanged (the database refuses it with its own message).

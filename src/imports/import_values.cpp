@@ -147,7 +147,7 @@ Result<QVariant> convertCell(const QVariant& cell, ValueKind kind, const ValueOp
         else if (cell.typeId() == QMetaType::QString) {
             if (auto b = booleanWord(cell.toString(), options))
                 return QVariant(qlonglong(*b ? 1 : 0));
-            number = parseAmount(cell.toString());
+            number = parseDecimal(cell.toString());
         }
         if (!number)
             return bad;
@@ -158,8 +158,13 @@ Result<QVariant> convertCell(const QVariant& cell, ValueKind kind, const ValueOp
         std::optional<double> number;
         if (isNumberValue(cell))
             number = cell.toDouble();
-        else if (cell.typeId() == QMetaType::QString)
-            number = parseAmount(cell.toString());
+        else if (cell.typeId() == QMetaType::QString) {
+            const auto read =
+                domain::parseAmount(cell.toString(), domain::Sign::NegativeAllowed);
+            if (!read)
+                return reason(read.error());
+            number = domain::dinarsOf(*read);
+        }
         if (!number || !std::isfinite(*number))
             return reason(QStringLiteral("ce n'est pas un montant"));
         return QVariant(*number);
@@ -219,7 +224,7 @@ Result<QVariant> fitToColumn(const QVariant& value, const db::ColumnInfo& column
         else if (isNumberValue(value))
             number = value.toDouble();
         else if (value.typeId() == QMetaType::QString) {
-            auto parsed = parseAmount(value.toString());
+            auto parsed = parseDecimal(value.toString());
             if (!parsed)
                 return reason(QStringLiteral("ce n'est pas un nombre"));
             number = *parsed;

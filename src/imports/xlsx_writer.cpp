@@ -80,7 +80,7 @@ std::optional<double> numberOf(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::QString:
-        return parseAmount(v.toString());
+        return parseDecimal(v.toString());
     case QMetaType::Bool:
         return v.toBool() ? 1.0 : 0.0;
     case QMetaType::QDate:

@@ -74,7 +74,7 @@ std::optional<double> numberOf(const QVariant& v)
     if (isNumber(v))
         return v.toDouble();
     if (v.typeId() == QMetaType::QString)
-        return parseAmount(v.toString());
+        return parseDecimal(v.toString());
     return std::nullopt;
 }
 

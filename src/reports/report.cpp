@@ -41,7 +41,7 @@ double Record::number(const QString& name) const
     if (!v.isValid() || v.isNull())
         return 0.0;
     if (v.typeId() == QMetaType::QString)
-        return vk::parseAmount(v.toString()).value_or(0.0);
+        return vk::parseDecimal(v.toString()).value_or(0.0);
     return v.toDouble();
 }
 

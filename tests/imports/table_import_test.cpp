@@ -101,6 +101,13 @@ TEST(ConvertCell, KindsAndOptions)
         {2.5, ValueKind::Integer, on, kNull, "nombre entier"},
         {"1 234,500", ValueKind::Amount, on, 1234.5, nullptr},
         {"12.5", ValueKind::Amount, on, 12.5, nullptr},
+        // The thousands grouping of Tunisian spreadsheets, and what cannot be read as one.
+        {"1.234,5", ValueKind::Amount, on, 1234.5, nullptr},
+        {"1,234.5", ValueKind::Amount, on, 1234.5, nullptr},
+        {"1.234.567", ValueKind::Amount, on, 1234567.0, nullptr},
+        {"1.23.4", ValueKind::Amount, on, kNull, "« 1.23.4 » n'est pas un montant"},
+        {"12,3456", ValueKind::Amount, on, kNull, "décimales"},
+        {"1.234,5", ValueKind::Integer, on, kNull, "nombre entier"},
         {"douze", ValueKind::Amount, on, kNull, "montant"},
         {QDate(2025, 1, 2), ValueKind::Amount, on, kNull, "montant"},
         {"5/3/2025", ValueKind::Date, on, QDate(2025, 3, 5), nullptr},

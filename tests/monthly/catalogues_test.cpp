@@ -18,7 +18,7 @@ using CodeList = std::map<QString, QString>;  // code -> label
 // The enumerations of a simple type of one of the platform's schemas, with their labels.
 CodeList schemaEnumeration(const QString& file, const QString& typeName)
 {
-    QFile f(sharedDir() + QStringLiteral("/tej/") + file);
+    QFile f(tejSchemaDir() + u'/' + file);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
     QXmlStreamReader xml(&f);
     CodeList codes;

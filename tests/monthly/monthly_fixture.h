@@ -79,7 +79,7 @@ inline void addOperation(const db::Database& db, int declaration, int line, int 
 
 inline QString tejSchemaPath()
 {
-    return sharedDir() + QStringLiteral("/tej/TEJDeclarationRS_v1.0.xsd");
+    return tejSchemaDir() + QStringLiteral("/TEJDeclarationRS_v1.0.xsd");
 }
 
 // xmllint's complaints about the file, or an empty text when the schema accepts it.

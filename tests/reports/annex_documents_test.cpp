@@ -1,6 +1,7 @@
 // The annex statements and the declaration pages, printed for the demonstration company.
 
 #include "documents.h"
+#include "formats.h"
 #include "report_support.h"
 #include "test_database.h"
 
@@ -134,6 +135,27 @@ TEST_F(AnnexDocuments, AnnexOneNetTotalAddsTheComponentsNotTheStoredNet)
     const QString text = printed(t.db(), QStringLiteral("annexe"), o);
     EXPECT_FALSE(lineWith(text, {"BEN SALAH MOHAMED", "1.000"}).isEmpty());
     EXPECT_FALSE(lineWith(text, {"85 700.000", "70 207.300"}).isEmpty()) << text.toStdString();
+}
+
+TEST_F(AnnexDocuments, AnnexOneOtherWithholdingsMovedByTheVerificationStayPrinted)
+{
+    // The verification keeps the other withholdings in AUTRESRETENUESDEDUITES and has taken
+    // them off the stored net: the statement shows them and its net total is the stored one.
+    exec(t.db(), QStringLiteral("UPDATE ANNEXEI SET CONTRIBUTIONE2020 = 0, "
+                                "AUTRESRETENUESDEDUITES = 100, MONTANTNET = MONTANTNET - 100 "
+                                "WHERE NUMEROORDRE = 1 AND EXERCICE = '2025'"));
+    auto stored = t.db().scalar(QStringLiteral("SELECT SUM(MONTANTNET) FROM ANNEXEI WHERE "
+                                               "CODESOCIETE = :c AND EXERCICE = '2025'"),
+                                {{"c", kCompany}});
+    ASSERT_TRUE(stored.ok());
+    PrintOptions o = options();
+    o.annex = 1;
+    const QString text = printed(t.db(), QStringLiteral("annexe"), o);
+    EXPECT_EQ(vk::formatAmount(stored->toDouble()), QStringLiteral("70 107.300"));
+    EXPECT_FALSE(lineWith(text, {"31/12/2025", "1 200.000", "0.000", "100.000"}).isEmpty())
+        << text.toStdString();
+    EXPECT_FALSE(lineWith(text, {"Totaux", "85 700.000", "70 107.300"}).isEmpty());
+    EXPECT_FALSE(lineWith(text, {"3 700.000", "8 500.000", "100.000"}).isEmpty());
 }
 
 TEST_F(AnnexDocuments, AnnexTwoSplitsFeesByTheRealSchemeFlag)

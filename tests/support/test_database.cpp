@@ -74,9 +74,9 @@ QString TestDatabase::writeIni(const QString& excelDir) const
     return ini;
 }
 
-QString sharedDir()
+QString tejSchemaDir()
 {
-    return QStringLiteral(VK_SHARED_DIR);
+    return QStringLiteral(VK_DATA_DIR "/tej");
 }
 
 } // namespace vk::test

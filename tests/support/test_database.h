@@ -34,8 +34,8 @@ private:
 // The template database the test databases are copied from (built once per process).
 QString templateDatabase(bool withDemo = false, int dialect = 3);
 
-// Shared directory of the sample files in ../shared (job-independent fixtures).
-QString sharedDir();
+// The TEJ platform's schemas, as the repository ships them with the program's data.
+QString tejSchemaDir();
 
 } // namespace vk::test
 

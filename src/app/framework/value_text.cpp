@@ -36,7 +36,7 @@ std::optional<QVariant> parseTyped(const QString& text, FieldKind kind)
     switch (kind) {
     case FieldKind::Amount:
     case FieldKind::Rate: {
-        auto v = parseAmount(text);
+        auto v = kind == FieldKind::Amount ? parseAmount(text) : parseDecimal(text);
         if (!v)
             return std::nullopt;
         return QVariant(*v);

@@ -227,7 +227,7 @@ void OperationRules::fieldLeft(ui::EditWindow& editor, const QString& column)
     const QVariant typed = editor.value(column);
     if (typed.isNull() || typed.typeId() != QMetaType::QString)
         return;
-    const std::optional<double> rate = parseAmount(typed.toString());
+    const std::optional<double> rate = parseDecimal(typed.toString());
     if (!rate) {
         ui::warn(&editor,
                  QStringLiteral("« %1 » n'est pas un nombre valide.").arg(typed.toString()));

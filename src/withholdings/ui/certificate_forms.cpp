@@ -75,7 +75,7 @@ void CertificateLineRules::fieldLeft(EditWindow& editor, const QString& column)
             (void)editor.setValue(c, QVariant());
             return;
         }
-        std::optional<double> rate = parseAmount(v.toString());
+        std::optional<double> rate = parseDecimal(v.toString());
         if (!rate) {
             vk::ui::warn(&editor, QStringLiteral("« %1 » n'est pas un taux de change valide.")
                                       .arg(v.toString()));
