@@ -143,13 +143,13 @@ TEST(ReconciliationWindow, SourceRowsExportAndStatement)
     for (int r = 0; r < rows->rowCount(); ++r)
         seen << rows->item(r, 0)->text() + " | " + rows->item(r, 1)->text() + " | "
                     + rows->item(r, 5)->text();
-    EXPECT_EQ(seen, QStringList({"Annexes | Annexe IV, N° d'ordre 1 | ",
+    EXPECT_EQ(seen, QStringList({"Journal | Certificat 4 | ",
                                  "Déclarations mensuelles | Déclaration 1 (mois 01), ligne 3 | ",
                                  "Déclarations mensuelles | Déclaration 2 (mois 02), ligne 1 | "
                                  "annulée par la déclaration 3",
                                  "Déclarations mensuelles | Déclaration 2 (mois 02), ligne 2 | "
                                  "annulée par la déclaration 3",
-                                 "Journal | Certificat 4 | "}));
+                                 "Annexes | Annexe IV, N° d'ordre 1 | "}));
 
     QTemporaryDir dir;
     const QString path = dir.filePath("rapprochement.xlsx");
