@@ -34,6 +34,10 @@ const Command kCommands[] = {
      runReconcile},
     {"import", "import --table ANNEXEI|...|TIERS|PERSONNEL|SOCIETE --file F [--template T]",
      runImport},
+    {"history", "history --company CODE12 [--exercise YYYY] [--table T] [--since DD/MM/YYYY]",
+     runHistory},
+    {"filings", "filings --company CODE12 [--exercise YYYY] | --restore NUMERO --out DIR",
+     runFilings},
 };
 
 void printUsage(QTextStream& out)
@@ -87,7 +91,7 @@ int main(int argc, char** argv)
         Context ctx(ini ? vk::Settings::load(*ini) : vk::Settings::load());
         Args args(rest);
         int code = c.run(ctx, args);
-        if (code == kUsage) {
+        if (code == kUsage && !args.explained()) {
             QString unknown = args.unknownOption();
             if (!unknown.isEmpty())
                 err << "Option inconnue : " << unknown << '\n';

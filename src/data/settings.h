@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <QString>
 
 namespace vk {
@@ -13,6 +15,7 @@ struct Settings {
 
     QString iniPath;
     bool iniFound = false;
+    bool repFound = false;
     QString rep;            // database directory, or host:/directory for a server
     QString modelesExcel;   // spreadsheet template directory
 
@@ -22,6 +25,10 @@ struct Settings {
     // Reads the INI, resolving a relative path against the current directory;
     // missing file or keys give the default texts (which then show in the errors).
     static Settings load(const QString& iniPath = QString::fromLatin1(kDefaultIni));
+
+    // A failed connection with, after it, the INI file read and what it lacks (or the Rep
+    // it gave): the database path alone does not say where to look.
+    Error connectionFailure(const Error& error) const;
 };
 
 } // namespace vk

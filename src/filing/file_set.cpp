@@ -1,5 +1,7 @@
 #include "file_set.h"
 
+#include "saved_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +134,8 @@ Status writeFilesTogether(const QString& directory, const std::vector<OutputFile
                              .arg(QDir::toNativeSeparators(directory)));
     // A write killed halfway through its renames is finished first, so that this one starts
     // from a whole set.
+    for (const OutputFile& f : files)
+        VK_TRY(fileInside(directory, f.name));  // every file lands in the chosen directory
     VK_TRY(finishInterruptedWrite(directory));
     removeLeftovers(dir, files);
 

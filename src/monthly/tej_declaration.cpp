@@ -1,5 +1,8 @@
 #include "tej_declaration.h"
 
+#include "filing_history.h"
+#include "money.h"
+
 #include "saved_file.h"
 #include "tej_format.h"
 
@@ -83,7 +86,7 @@ bool TejOperation::hasForeignCurrency() const
     return !currency.isEmpty() && currency != QLatin1String("TND");
 }
 
-qint64 toMillimes(double dinars) { return tej::toUnits(dinars, 3); }
+qint64 toMillimes(double dinars) { return tej::toUnits(dinars, domain::kAmountDecimals); }
 
 Result<TejDeclaration> loadTejDeclaration(const db::Database& db, int number)
 {
@@ -160,11 +163,21 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
                              .arg(problems.join(u'\n')));
     if (directory.trimmed().isEmpty() || !QFileInfo(directory).isDir())
         return Error::of(QStringLiteral("Le répertoire « %1 » n'existe pas.").arg(directory));
-    const QString path = QDir(directory).filePath(tejFileName(*declaration));
+    auto path = fileInside(directory, tejFileName(*declaration));
+    if (!path)
+        return path.error();
     // Written beside the target and renamed over it once complete: an interrupted run leaves
     // the previous file, never half of a new one.
-    VK_TRY(saveFile(path, renderTejXml(*declaration)));
-    return path;
+    const QByteArray xml = renderTejXml(*declaration);
+    VK_TRY(saveFile(*path, xml));
+    history::FilingRecord filed{declaration->companyCode, declaration->exercise,
+                                declaration->month, QString::fromLatin1(history::kTejFiling),
+                                QDir(directory).absolutePath(),
+                                {{tejFileName(*declaration), xml}}};
+    if (auto kept = history::recordFiling(db, filed); !kept)
+        return kept.error().withContext(
+            QStringLiteral("Le fichier est écrit mais n'est pas conservé"));
+    return *path;
 }
 
 } // namespace vk::monthly

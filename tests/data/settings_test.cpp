@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+using vk::Error;
 using vk::Settings;
 
 namespace {
@@ -45,6 +46,37 @@ TEST(Settings, MissingFileGivesTheDefaultTextsAndTheFailureNamesThePath)
     ASSERT_FALSE(db.ok());
     EXPECT_TRUE(db.error().message.contains(
         QStringLiteral("« Vérifier le chemin de la base!/VESKARO.gdb »")));
+    // The message also names the INI file looked for, so that the user knows where to put it.
+    const QString shown = s.connectionFailure(db.error()).message;
+    EXPECT_TRUE(shown.contains("Vérifier le chemin de la base!/VESKARO.gdb"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Fichier de configuration introuvable : « %1 »")
+                                   .arg(QDir::current().absoluteFilePath("../CheminBase.ini"))))
+        << shown.toStdString();
+}
+
+// An INI without Rep (or with an empty one) is named with what it lacks; one with Rep is
+// named with the directory it gave.
+TEST(Settings, ConnectionFailureNamesTheIniReadAndWhatItLacks)
+{
+    QTemporaryDir dir;
+    const Error engine = Error::of("Impossible d'ouvrir la base de données");
+    const struct {
+        QByteArray text;
+        QString expected;
+    } cases[] = {
+        {"[CheminBase]\nModelessexcel=/m\n", "ne donne pas le répertoire de la base"},
+        {"[CheminBase]\nRep=\n", "ne donne pas le répertoire de la base"},
+        {"[Autre]\nRep=/srv\n", "ne donne pas le répertoire de la base"},
+        {"[CheminBase]\nRep=/srv/base\n", "Répertoire de la base lu dans"},
+    };
+    for (const auto& c : cases) {
+        const QString ini = dir.filePath("CheminBase.ini");
+        write(ini, c.text);
+        const QString shown = Settings::load(ini).connectionFailure(engine).message;
+        EXPECT_TRUE(shown.startsWith(engine.message)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.expected)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("« %1 »").arg(ini))) << shown.toStdString();
+    }
 }
 
 TEST(Settings, ReadsTheParentIniIgnoringCaseAndKeepsRepAsWritten)

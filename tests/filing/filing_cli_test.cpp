@@ -70,7 +70,9 @@ TEST(FilingCli, GenerateWritesTheFilesAndPrintsTheirNames)
     auto badType = runCli(w.with({"generate", "--company", "1234567AM000", "--type", "3",
                                   "--out", out}));
     EXPECT_EQ(badType.exitCode, 2);
-    EXPECT_TRUE(badType.err.contains("Type de déclaration invalide")) << badType.err.toStdString();
+    EXPECT_TRUE(badType.err.startsWith("Type de déclaration invalide"))
+        << badType.err.toStdString();
+    EXPECT_EQ(badType.err.count('\n'), 1) << badType.err.toStdString();  // that message only
     EXPECT_EQ(runCli(w.with({"generate", "--company", "1234567AM000"})).exitCode, 2);
     auto nowhere = runCli(w.with({"generate", "--company", "1234567AM000", "--out",
                                   w.dir.filePath("nowhere")}));

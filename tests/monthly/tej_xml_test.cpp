@@ -167,6 +167,13 @@ TEST(TejXml, RefusesBeforeWritingWhatThePlatformWouldRejectAndKeepsThePreviousFi
          "Ligne 2 (réf. C-2) : le code pays (CODEPAYS) « TN »"},
         {"UPDATE DETAILLIGNE SET CODEDEVISE = 'XYZ' WHERE NUMLIGNE = 1",
          "Ligne 1 (réf. C-1), opération 1 : le code devise (CODEDEVISE) « XYZ »"},
+        {"UPDATE DETAILLIGNE SET CODETAXEADD = NULL, TAUXTAXEADD = 10, MONTANTTAXE = 10 "
+         "WHERE NUMLIGNE = 1",
+         "Ligne 1 (réf. C-1), opération 1 : la taxe additionnelle (montant 10.000, taux 10.00) "
+         "n'a pas de code (CODETAXEADD)"},
+        {"UPDATE DETAILLIGNE SET CODETAXEADD = '', TAUXTAXEADD = 0, MONTANTTAXE = 0.0005 "
+         "WHERE NUMLIGNE = 1",
+         "Ligne 1 (réf. C-1), opération 1 : la taxe additionnelle (montant 0.001"},
         {"UPDATE DETAILLIGNE SET ANNEEFACTURE = 1999 WHERE NUMLIGNE = 1",
          "Ligne 1 (réf. C-1), opération 1 : l'année de facture (ANNEEFACTURE) 1999"},
         {"DELETE FROM DETAILLIGNE WHERE NUMLIGNE = 2",

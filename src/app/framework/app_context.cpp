@@ -19,8 +19,9 @@ Status AppContext::connect()
 {
     auto db = db::Database::attach(m_settings.databasePath());
     if (!db) {
-        m_connectionError = db.error().message;
-        return db.error();
+        const Error e = m_settings.connectionFailure(db.error());
+        m_connectionError = e.message;
+        return e;
     }
     m_db = std::move(db.value());
     m_connectionError.clear();

@@ -178,10 +178,8 @@ bool DetailGrid::saveEditedRow()
 {
     if (!m_editingInPlace || m_dataset.state() != data::Dataset::State::Edit)
         return true;
-    if (Status s = m_dataset.post(); !s) {
-        showError(this, s.error());
+    if (!saveRow(this, m_dataset))
         return false;
-    }
     m_editingInPlace = false;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "dataset.h"
+
 #include <QMdiSubWindow>
 #include <QMessageBox>
 
@@ -71,6 +73,65 @@ bool confirmDelete(QWidget* parent, bool line)
 {
     return ask(parent, line ? QStringLiteral("Voulez-vous supprimer la ligne en cours ?")
                             : QStringLiteral("Voulez-vous supprimer l'enregistrement en cours ?"));
+}
+
+bool saveRow(QWidget* parent, data::Dataset& dataset)
+{
+    for (;;) {
+        Status s = dataset.post();
+        if (s)
+            return true;
+        const Error e = s.error();
+        if (e.rowConflict == Error::RowConflict::Changed
+            && ask(parent, e.message + QStringLiteral("\n\nRemplacer la ligne enregistrée par "
+                                                     "vos valeurs ? (Non : choisir de la "
+                                                     "recharger ou de continuer la saisie)"),
+                   QStringLiteral("Ligne modifiée sur un autre poste"))) {
+            dataset.acceptStoredRow();  // the user has seen them: overwrite knowingly
+            continue;
+        }
+        if (!e.isRowConflict()) {
+            showError(parent, e);
+            return false;
+        }
+        if (ask(parent, QStringLiteral("Recharger la ligne telle qu'elle est enregistrée "
+                                       "maintenant ? Votre saisie sera perdue. (Non : continuer "
+                                       "la saisie)"),
+                QStringLiteral("Recharger la ligne"))) {
+            if (Status r = dataset.reloadCurrent(); !r)
+                showError(parent, r.error());
+            return !dataset.isEditing();
+        }
+        return false;
+    }
+}
+
+bool removeRow(QWidget* parent, data::Dataset& dataset)
+{
+    Status s = dataset.remove();
+    if (s)
+        return true;
+    Error e = s.error();
+    if (e.rowConflict == Error::RowConflict::Changed
+        && ask(parent, e.message + QStringLiteral("\n\nSupprimer quand même la ligne telle "
+                                                 "qu'elle est enregistrée maintenant ?"),
+               QStringLiteral("Ligne modifiée sur un autre poste"))) {
+        dataset.acceptStoredRow();
+        s = dataset.remove();
+        if (s)
+            return true;
+        e = s.error();
+    }
+    if (!e.isRowConflict()) {
+        showError(parent, e);
+        return false;
+    }
+    if (e.rowConflict == Error::RowConflict::Vanished)
+        warn(parent, e.message);
+    // Either way the list shows the row as stored now.
+    if (Status r = dataset.reloadCurrent(); !r)
+        showError(parent, r.error());
+    return false;
 }
 
 } // namespace vk::ui

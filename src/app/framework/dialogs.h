@@ -8,6 +8,10 @@
 
 class QWidget;
 
+namespace vk::data {
+class Dataset;
+}
+
 namespace vk::ui {
 
 // Message boxes of the program. Tests replace them with a hook that answers at once.
@@ -29,5 +33,13 @@ bool closeWindow(QWidget* window);
 
 // The confirmation every register asks before deleting its current row.
 bool confirmDelete(QWidget* parent, bool line = false);
+
+// Saves the row in edit. When another workstation changed or deleted it meanwhile, says so
+// with the stored values and lets the user replace them with the typed ones or reload the
+// row. True when the edit is over (saved, or reloaded); false when it goes on with the typing.
+bool saveRow(QWidget* parent, data::Dataset& dataset);
+// Deletes the current row; one changed elsewhere meanwhile is deleted only once the user has
+// seen its new values and confirmed. True when it was deleted.
+bool removeRow(QWidget* parent, data::Dataset& dataset);
 
 } // namespace vk::ui

@@ -478,8 +478,7 @@ void EditWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        if (Status s = m_dataset.post(); !s) {
-            showError(this, s.error());
+        if (!saveRow(this, m_dataset)) {
             event->ignore();  // the row stays in edit so that nothing typed is lost
             return;
         }

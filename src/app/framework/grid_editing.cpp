@@ -154,11 +154,7 @@ bool GridEditing::finish()
         ds.cancel();  // a new row left without its code is dropped, not refused
         return true;
     }
-    if (Status s = ds.post(); !s) {
-        showError(&m_window, s.error());
-        return false;
-    }
-    return true;
+    return saveRow(&m_window, ds);
 }
 
 void GridEditing::abandon()

@@ -69,6 +69,21 @@ std::function<void()> RegisterRules::printAction(RegisterWindow&) { return {}; }
 
 // ---- RegisterWindow ----
 
+namespace {
+
+std::vector<RegisterExtension>& registerExtensions()
+{
+    static std::vector<RegisterExtension> extensions;
+    return extensions;
+}
+
+} // namespace
+
+void addRegisterExtension(RegisterExtension extension)
+{
+    registerExtensions().push_back(std::move(extension));
+}
+
 RegisterWindow::RegisterWindow(AppContext& context, data::TableDescriptor descriptor,
                                std::unique_ptr<RegisterRules> rules, QWidget* parent)
     : RegisterWindow(context, std::move(descriptor), std::move(rules), Options(), parent)
@@ -98,6 +113,8 @@ RegisterWindow::RegisterWindow(AppContext& context, data::TableDescriptor descri
     buildUi(options);
     if (options.editInGrid)
         m_gridEditing = new GridEditing(*this);
+    for (const RegisterExtension& extend : registerExtensions())
+        extend(*this);
     m_rules->install(*this);
     if (!context.isConnected()) {
         showError(this, Error::of(context.connectionError()));
@@ -517,8 +534,7 @@ void RegisterWindow::defaultRemove()
         return;
     if (!confirmDelete(this))
         return;
-    if (Status s = m_dataset->remove(); !s)
-        showError(this, s.error());
+    removeRow(this, *m_dataset);
 }
 
 void RegisterWindow::openEditor()

@@ -170,4 +170,9 @@ private:
     QPointer<EditWindow> m_editor;
 };
 
+// Commands every register gets from a library above the framework (the history of the
+// selected row): run once a window is built, before its own rules install theirs.
+using RegisterExtension = std::function<void(RegisterWindow&)>;
+void addRegisterExtension(RegisterExtension extension);
+
 } // namespace vk::ui
