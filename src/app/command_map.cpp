@@ -34,14 +34,17 @@ const std::vector<CommandGroup>& ribbonPages()
           {"Initialisation", "TFrminitialisation"}}},
         {"Génération Fichier",
          {{"Génération Fichier", "TFrmgenerationdeclaration"},
-          {"Tableau Récapitulatif", "TFrmTableaurecap"}}},
+          {"Tableau Récapitulatif", "TFrmTableaurecap"},
+          {"Rapprochement des Retenues", "TFrmrapprochement"},
+          {"Historique", "TFrmhistorique"}}},
         {"Délaration Mensuelle RS",
          {{"Code Retenues à la Source", "TFrmtyperetenuers"},
           {"Code Pays", "Tfrmpays"},
           {"Code Devises", "TFrmdevise"},
           {"Déclaration Mensuelle", "TFrmsaisiemois"},
           {"Tiers", "TFrmtiersgrille"},
-          {"Taxes Additionnelles", "Tfrmautrestaxes"}}},
+          {"Taxes Additionnelles", "Tfrmautrestaxes"},
+          {"Rapprochement des Retenues", "TFrmrapprochement"}}},
     };
     return pages;
 }

@@ -3,8 +3,10 @@
 #include "annex_printing.h"
 #include "annex_register.h"
 #include "filing_windows.h"
+#include "history_windows.h"
 #include "import_windows.h"
 #include "monthly_windows.h"
+#include "reconciliation_window.h"
 #include "reference_windows.h"
 #include "report_commands.h"
 #include "journal_printing.h"
@@ -21,6 +23,8 @@ void registerSubsystemWindows()
     withholdings::ui::registerWithholdingWindows();
     imports::registerImportWindows();
     filing::ui::registerFilingWindows();
+    reconciliation::ui::registerReconciliationWindows();
+    registerHistoryWindows();
     wirePrinting();
 }
 

@@ -18,7 +18,7 @@ const db::Database* Context::database()
     if (!m_db) {
         auto db = db::Database::attach(m_settings.databasePath());
         if (!db) {
-            fail(db.error());
+            fail(m_settings.connectionFailure(db.error()));
             return nullptr;
         }
         m_db.emplace(std::move(db.value()));

@@ -45,10 +45,14 @@ public:
     // Text naming the first unknown "--option" left, or empty when all were used.
     QString unknownOption() const;
     bool missingValue() const { return m_missingValue; }
+    // The command has said itself what is wrong with its options: nothing more is printed.
+    void setExplained() { m_explained = true; }
+    bool explained() const { return m_explained; }
 
 private:
     QStringList m_args;
     bool m_missingValue = false;
+    bool m_explained = false;
 };
 
 // Company and exercise as most commands take them (--company CODE12 [--exercise YYYY]).
@@ -64,6 +68,7 @@ using CommandFn = int (*)(Context&, Args&);
 struct Command {
     const char* name;
     const char* usage;
+    const char* summary;  // one French sentence for --help and the manual page
     CommandFn run;
 };
 

@@ -1,10 +1,13 @@
 // recap and generate: the recap table and the filing files.
 
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
+#include "company_key.h"
 #include "filing_format.h"
 #include "generation.h"
 #include "recap.h"
+#include "saved_file.h"
+#include "reconciliation_check.h"
 
 #include <QDir>
 
@@ -52,6 +55,7 @@ Result<filing::GenerationReport> generateOne(Context& ctx, const db::Database& d
         ctx.err().flush();
         return !strict;
     };
+    request.extraChecks = reconciliation::reconciliationWarnings;
     return filing::generateDeclaration(db, request);
 }
 
@@ -80,7 +84,16 @@ int generateAll(Context& ctx, Args& args, int declarationType, const QString& ou
         const QString year = exercise ? *exercise
                                       : (row[1].isNull() ? QStringLiteral("0")
                                                          : QString::number(row[1].toInt()));
-        const QString dir = QDir(out).filePath(code);
+        // Only a valid company code names a folder, and the folder stays inside DIR.
+        Status valid = data::checkCompanyCode(code);
+        auto inside = valid ? fileInside(out, code) : Result<QString>(valid.error());
+        if (!inside) {
+            ctx.err() << QStringLiteral("« %1 » : ").arg(code) << inside.error().message
+                      << Qt::endl;
+            ++failures;
+            continue;
+        }
+        const QString dir = *inside;
         if (!QDir().mkpath(dir)) {
             ctx.err() << QStringLiteral("%1 : impossible de créer le dossier « %2 ».")
                              .arg(code, dir)
@@ -119,6 +132,7 @@ int runGenerate(Context& ctx, Args& args)
                                         "1 régularisation, 2 redressement)")
                              .arg(*type)
                       << Qt::endl;
+            args.setExplained();  // the options not read yet are not unknown
             return kUsage;
         }
         declarationType = type->toInt();

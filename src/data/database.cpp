@@ -1,9 +1,16 @@
 #include "database.h"
 
 #include "firebird_internal.h"
+#include "interruption.h"
 #include "sql_params.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSysInfo>
+
 #include <ibase.h>
+
+#include <cerrno>
 
 using namespace Firebird;
 
@@ -30,11 +37,81 @@ IMaster* master()
     return m;
 }
 
+namespace {
+
+bool holds(const intptr_t* v, std::initializer_list<intptr_t> codes)
+{
+    for (const intptr_t* p = v; p && *p != isc_arg_end; p += 2) {
+        if (*p == isc_arg_cstring) {  // the only argument taking two slots
+            ++p;
+            continue;
+        }
+        if (*p == isc_arg_gds)
+            for (intptr_t c : codes)
+                if (p[1] == c)
+                    return true;
+    }
+    return false;
+}
+
+bool systemErrorIs(const intptr_t* v, intptr_t code)
+{
+    for (const intptr_t* p = v; p && *p != isc_arg_end; p += 2) {
+        if (*p == isc_arg_cstring) {
+            ++p;
+            continue;
+        }
+        if ((*p == isc_arg_unix || *p == isc_arg_win32) && p[1] == code)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The conditions users rarely meet keep the engine's text alone.
+QString plainCondition(const intptr_t* v, const QString& text)
+{
+    if (systemErrorIs(v, ENOSPC) || text.contains(QLatin1String("No space left on device")))
+        return QStringLiteral("Le disque est plein : libérez de la place puis recommencez.");
+    if (text.contains(QLatin1String("incompatible with current")))
+        return QStringLiteral("La base de données est déjà ouverte par un autre programme "
+                              "sur ce poste (sans serveur, un seul programme à la fois).");
+    if (holds(v, {isc_conn_lost, isc_net_read_err, isc_net_write_err, isc_att_shutdown,
+                  isc_lost_db_connection, isc_shutdown, isc_shutinprog}))
+        return QStringLiteral("La connexion à la base de données a été perdue (serveur arrêté "
+                              "ou réseau coupé) : ce qui n'était pas enregistré ne l'est pas.");
+    if (holds(v, {isc_network_error, isc_net_connect_err, isc_connect_reject,
+                  isc_net_lookup_err}))
+        return QStringLiteral("Le serveur de base de données ne répond pas : vérifiez qu'il est "
+                              "démarré et que le réseau le joint.");
+    if (holds(v, {isc_login}))
+        return QStringLiteral("Nom d'utilisateur ou mot de passe refusé par le serveur de base "
+                              "de données.");
+    if (holds(v, {isc_obj_in_use}))
+        return QStringLiteral("La base de données ou l'objet visé est utilisé par un autre "
+                              "poste.");
+    if (holds(v, {isc_deadlock}) && !holds(v, {isc_update_conflict, isc_lock_conflict,
+                                               isc_lock_timeout}))
+        return QStringLiteral("Deux postes se bloquent l'un l'autre (interblocage) : "
+                              "réessayez.");
+    if (holds(v, {isc_update_conflict, isc_lock_conflict, isc_lock_timeout}))
+        return QStringLiteral("La ligne est en cours de modification sur un autre poste "
+                              "(conflit de verrouillage) : réessayez.");
+    if (holds(v, {isc_unique_key_violation, isc_no_dup}))
+        return QStringLiteral("Une ligne porte déjà cette clé : la valeur doit être unique.");
+    if (holds(v, {isc_foreign_key}))
+        return QStringLiteral("Cette ligne est liée à des lignes d'une autre table (ou la ligne "
+                              "qu'elle désigne n'existe pas).");
+    return {};
+}
+
 Error errorFrom(const FbException& e)
 {
     char text[2048];
     master()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-    Error err{QString::fromUtf8(text).trimmed(), 0};
+    const QString engineText = QString::fromUtf8(text).trimmed();
+    Error err{engineText, 0};
     const intptr_t* v = e.getStatus()->getErrors();
     // The most specific GDS code is the first one after isc_arg_gds.
     if (v && v[0] == isc_arg_gds)
@@ -49,6 +126,10 @@ Error errorFrom(const FbException& e)
             break;
         }
     }
+    // The user reads French; the engine's own text stays as the detail support asks for.
+    const QString plain = plainCondition(v, engineText);
+    if (!plain.isEmpty())
+        err.message = plain + QStringLiteral(" Détail : ") + engineText;
     return err;
 }
 
@@ -94,13 +175,24 @@ void Connection::endTransaction(FbStatus& status, bool commitIt)
         return;
     ITransaction* t = transaction;
     transaction = nullptr;
-    if (commitIt)
+    // After SIGINT/SIGTERM nothing more is committed, closing included.
+    if (commitIt && !interruptionSignal())
         t->commit(&status);
     else
         t->rollback(&status);
 }
 
 namespace {
+
+QByteArray processName()
+{
+    QString name = QCoreApplication::instance()
+                       ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                       : QString();
+    if (name.isEmpty())
+        name = QStringLiteral("veskaro");
+    return name.toUtf8();
+}
 
 Result<std::shared_ptr<Connection>> openConnection(const QString& path, int createDialect,
                                                    const AttachOptions& options)
@@ -111,6 +203,15 @@ Result<std::shared_ptr<Connection>> openConnection(const QString& path, int crea
         dpb->insertString(&status, isc_dpb_user_name, options.user.toUtf8().constData());
         dpb->insertString(&status, isc_dpb_password, options.password.toUtf8().constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertInt(&status, isc_dpb_connect_timeout, options.connectTimeoutSeconds);
+        // The workstation the history names: this program and its process id (the server
+        // adds the client's address).
+        const QByteArray process = processName();
+        dpb->insertString(&status, isc_dpb_process_name, process.constData());
+        dpb->insertInt(&status, isc_dpb_process_id, int(QCoreApplication::applicationPid()));
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        if (!host.isEmpty())
+            dpb->insertString(&status, isc_dpb_host_name, host.constData());
         if (createDialect) {
             dpb->insertInt(&status, isc_dpb_sql_dialect, createDialect);
             dpb->insertInt(&status, isc_dpb_page_size, 8192);
@@ -152,11 +253,6 @@ Result<std::shared_ptr<Connection>> openConnection(const QString& path, int crea
 
 QString connectionFailure(const QString& path, const Error& e)
 {
-    // Two programs on one file without a server: say so plainly, then the engine's text.
-    if (e.message.contains(QLatin1String("incompatible with current")))
-        return QStringLiteral("La base de données « %1 » est déjà ouverte par un autre programme "
-                              "sur ce poste (sans serveur, un seul programme à la fois) : %2")
-            .arg(path, e.message);
     return QStringLiteral("Impossible d'ouvrir la base de données « %1 » : %2")
         .arg(path, e.message);
 }
@@ -165,7 +261,10 @@ QString connectionFailure(const QString& path, const Error& e)
 
 Result<Database> Database::attach(const QString& path, const AttachOptions& options)
 {
-    auto conn = openConnection(path, 0, options);
+    auto conn = [&] {
+        const InterruptionHold hold;  // the client library sets its own handlers on attaching
+        return openConnection(path, 0, options);
+    }();
     if (!conn)
         return Error{connectionFailure(path, conn.error()), conn.error().gdsCode};
     return Database(std::move(conn.value()));
@@ -173,7 +272,10 @@ Result<Database> Database::attach(const QString& path, const AttachOptions& opti
 
 Result<Database> Database::create(const QString& path, int dialect, const AttachOptions& options)
 {
-    auto conn = openConnection(path, dialect, options);
+    auto conn = [&] {
+        const InterruptionHold hold;
+        return openConnection(path, dialect, options);
+    }();
     if (!conn)
         return Error{QStringLiteral("Impossible de créer la base de données « %1 » : %2")
                          .arg(path, conn.error().message),
@@ -290,6 +392,9 @@ Status Database::commitRetaining() const
 {
     if (!m_conn)
         return notConnected();
+    VK_TRY(checkNotInterrupted());
+    if (m_conn->unitDepth > 0)
+        return {};  // the enclosing unit decides
     return guarded([&](FbStatus& status) -> Status {
         if (m_conn->transaction)
             m_conn->transaction->commitRetaining(&status);
@@ -312,6 +417,7 @@ Status Database::commit() const
 {
     if (!m_conn)
         return notConnected();
+    VK_TRY(checkNotInterrupted());
     return guarded([&](FbStatus& status) -> Status {
         m_conn->endTransaction(status, true);
         return {};
@@ -328,21 +434,33 @@ Status Database::rollback() const
     });
 }
 
+bool Database::inAtomicUnit() const { return m_conn && m_conn->unitDepth > 0; }
+
 Status Database::runAtomically(const std::function<Status()>& work) const
 {
     if (!m_conn)
         return notConnected();
     const QString name = QStringLiteral("VK_UNIT_%1").arg(++m_conn->savepointSerial);
     VK_TRY(executeRaw(QStringLiteral("SAVEPOINT ") + name));
-    Status result = work();
-    if (!result) {
-        Status undo = executeRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
-        if (!undo)
-            return result.error().withContext(undo.error().message);
-        (void)executeRaw(QStringLiteral("RELEASE SAVEPOINT ") + name);
-        return result;
+    // Counted down on every way out, even when work throws.
+    struct Depth {
+        Connection& conn;
+        explicit Depth(Connection& c) : conn(c) { ++conn.unitDepth; }
+        ~Depth() { --conn.unitDepth; }
+    };
+    Status result;
+    {
+        Depth depth(*m_conn);
+        result = work();
+        if (!result) {
+            Status undo = executeRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+            if (!undo)
+                return result.error().withContext(undo.error().message);
+            (void)executeRaw(QStringLiteral("RELEASE SAVEPOINT ") + name);
+            return result;
+        }
+        VK_TRY(executeRaw(QStringLiteral("RELEASE SAVEPOINT ") + name));
     }
-    VK_TRY(executeRaw(QStringLiteral("RELEASE SAVEPOINT ") + name));
     return commitRetaining();
 }
 

@@ -17,6 +17,8 @@ struct AttachOptions {
     QString user = QStringLiteral("SYSDBA");
     QString password = QStringLiteral("tolbrin42");
     int lockTimeoutSeconds = 10;
+    // A server that does not answer is given up after this wait.
+    int connectTimeoutSeconds = 10;
 };
 
 // One attachment to a Firebird database and the one shared transaction that every
@@ -50,16 +52,20 @@ public:
     // DDL or other text run verbatim, without parameter parsing.
     Status executeRaw(const QString& sql) const;
 
-    // Commits and keeps the transaction (and the open cursors) alive.
+    // Commits and keeps the transaction (and the open cursors) alive. Inside an atomic unit
+    // it does nothing: the outermost unit commits, or undoes, everything at its end.
     Status commitRetaining() const;
     Status rollbackRetaining() const;
     Status commit() const;
     Status rollback() const;
 
     // Runs work as one unit inside the shared transaction: on failure everything it
-    // did is undone (savepoint) and other pending work is left alone; on success the
-    // shared transaction is committed-retaining.
+    // did is undone (savepoint) and other pending work is left alone. Units nest: an
+    // inner unit's success is kept by the enclosing one, and only the outermost unit
+    // commits (retaining) when it succeeds.
     Status runAtomically(const std::function<Status()>& work) const;
+    // True while an atomic unit runs on this attachment.
+    bool inAtomicUnit() const;
 
     // Closes the attachment, committing pending work first.
     Status close();

@@ -36,6 +36,22 @@ Error numbersTakenElsewhere(const Error& e, const QString& table)
                              .arg(table));
 }
 
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+QString shownValue(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("(vide)");
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    return QStringLiteral("« %1 »").arg(v.toString().trimmed());
+}
+
 } // namespace
 
 Dataset::Dataset(db::Database db, const QString& table, QObject* parent)
@@ -350,6 +366,8 @@ Status Dataset::applyPostRules()
         if (i >= 0 && isBlank(m_buffer[size_t(i)]))
             return Error::of(QStringLiteral("La valeur de %1 est obligatoire.").arg(c));
     }
+    if (m_rules.checkBeforePost)
+        return m_rules.checkBeforePost([this](const QString& column) { return value(column); });
     return {};
 }
 
@@ -393,6 +411,7 @@ Status Dataset::writeRow()
         auto r = m_insert->execute();
         return r ? Status() : Status(r.error());
     } else {
+        VK_TRY(checkUnchanged(m_original));
         QStringList sets, where;
         for (int i = 0; i < cols->size(); ++i) {
             sets << QStringLiteral("%1 = :v%2").arg(cols->at(i)).arg(i);
@@ -440,6 +459,8 @@ Status Dataset::post()
         Status s = writeRow();
         if (s)
             break;
+        if (s.error().isRowConflict())
+            return s.error();
         // Another workstation took the number given on insert: take the next free one.
         const bool numberTaken = m_state == State::Insert && m_autoNumber.isValid()
                                  && value(m_rules.numberColumn) == m_autoNumber
@@ -456,7 +477,8 @@ Status Dataset::post()
         emit valueChanged(m_rules.numberColumn);
     }
 
-    Status committed = m_commitAfterPost ? m_db.commitRetaining() : Status();
+    Status committed = m_db.commitRetaining();
+    m_stored.reset();
     db::Row row = std::move(m_buffer);
     m_buffer.clear();
     if (m_state == State::Insert) {
@@ -496,16 +518,13 @@ Status Dataset::remove()
     if (m_current < 0)
         return Error::of(QStringLiteral("Aucun enregistrement à supprimer."));
     const db::Row& row = m_rows[size_t(m_current)];
+    for (const QString& k : m_rules.key)
+        if (columnIndex(k) < 0)
+            return Error::of(QStringLiteral("La colonne clé %1 manque à la liste.").arg(k));
+    if (Status unchanged = checkUnchanged(row); !unchanged)
+        return unchanged.error();
     QStringList where;
-    QVariantMap params;
-    for (int i = 0; i < m_rules.key.size(); ++i) {
-        int col = columnIndex(m_rules.key[i]);
-        if (col < 0)
-            return Error::of(QStringLiteral("La colonne clé %1 manque à la liste.")
-                                 .arg(m_rules.key[i]));
-        where << QStringLiteral("%1 IS NOT DISTINCT FROM :k%2").arg(m_rules.key[i]).arg(i);
-        params.insert(QStringLiteral("k%1").arg(i), row[size_t(col)]);
-    }
+    const QVariantMap params = keyParams(row, &where);
     Status s = run(QStringLiteral("DELETE FROM %1 WHERE %2")
                                 .arg(table(), where.join(QStringLiteral(" AND "))),
                             params);
@@ -518,8 +537,143 @@ Status Dataset::remove()
         m_current = rowCount() - 1;
     emit rowRemoved(removed);
     emit currentChanged(m_current);
-    if (m_rules.commitAfterDelete && m_commitAfterPost)
+    m_stored.reset();
+    if (m_rules.commitAfterDelete)
         return m_db.commitRetaining();
+    return {};
+}
+
+QVariantMap Dataset::keyParams(const db::Row& row, QStringList* where) const
+{
+    QVariantMap params;
+    for (int i = 0; i < m_rules.key.size(); ++i) {
+        *where << QStringLiteral("%1 IS NOT DISTINCT FROM :k%2").arg(m_rules.key[i]).arg(i);
+        params.insert(QStringLiteral("k%1").arg(i),
+                      row[size_t(columnIndex(m_rules.key[i]))]);
+    }
+    return params;
+}
+
+Result<std::optional<db::Row>> Dataset::readStored(const db::Row& read, bool lock)
+{
+    auto cols = writableColumns();
+    if (!cols)
+        return cols.error();
+    QStringList where;
+    const QVariantMap params = keyParams(read, &where);
+    // Locked until the transaction ends, so that nobody changes it between check and write.
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                            .arg(cols->join(u','), table(), where.join(QStringLiteral(" AND ")),
+                                 lock ? QStringLiteral(" WITH LOCK") : QString());
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        auto st = m_db.prepare(sql);
+        if (!st)
+            return st.error();
+        it = m_statements.emplace(sql, std::move(st.value())).first;
+    }
+    it->second.clearBindings();
+    it->second.bindAll(params);
+    auto rows = it->second.fetchAll();
+    if (!rows)
+        return rows.error();
+    if (rows->rows.empty())
+        return std::optional<db::Row>();
+    db::Row stored = read;
+    for (int i = 0; i < cols->size(); ++i)
+        stored[size_t(columnIndex(cols->at(i)))] = rows->rows.front()[size_t(i)];
+    return std::optional<db::Row>(std::move(stored));
+}
+
+Status Dataset::checkUnchanged(const db::Row& read)
+{
+    auto stored = readStored(read, true);
+    if (!stored)
+        return stored.error();
+    const bool deleting = !isEditing();
+    const QString refusal = deleting ? QStringLiteral("Suppression refusée")
+                                     : QStringLiteral("Enregistrement refusé");
+    m_stored = std::move(*stored);
+    if (!m_stored) {
+        Error e = Error::of(QStringLiteral("%1 : la ligne a été supprimée sur un autre poste "
+                                           "depuis son affichage. Rien n'a été enregistré.")
+                                .arg(refusal));
+        e.rowConflict = Error::RowConflict::Vanished;
+        return e;
+    }
+    const QStringList changed = columnsChangedElsewhere();
+    if (changed.isEmpty()) {
+        m_stored.reset();
+        return {};
+    }
+    QStringList values;
+    for (const QString& c : changed)
+        values << QStringLiteral("%1 : %2")
+                      .arg(c, shownValue((*m_stored)[size_t(columnIndex(c))]));
+    Error e = Error::of(QStringLiteral("%1 : la ligne a été modifiée sur un autre poste depuis "
+                                       "son affichage (%2). Rien n'a été enregistré : "
+                                       "rechargez-la, ou remplacez ses valeurs par les vôtres.")
+                            .arg(refusal, values.join(QStringLiteral(" ; "))));
+    e.rowConflict = Error::RowConflict::Changed;
+    return e;
+}
+
+QStringList Dataset::columnsChangedElsewhere() const
+{
+    QStringList changed;
+    if (!m_stored || m_current < 0)
+        return changed;
+    const db::Row& read = m_state == State::Edit ? m_original : m_rows[size_t(m_current)];
+    if (read.size() != m_stored->size())
+        return changed;
+    for (const QString& c : m_writable.value_or(QStringList())) {
+        const size_t i = size_t(columnIndex(c));
+        if (!sameValue(read[i], (*m_stored)[i]))
+            changed << c;
+    }
+    return changed;
+}
+
+void Dataset::acceptStoredRow()
+{
+    if (!m_stored || m_current < 0)
+        return;
+    if (m_state == State::Edit) {
+        // What the user typed stays; the rest shows what the other workstation saved.
+        for (const QString& c : m_writable.value_or(QStringList())) {
+            const size_t i = size_t(columnIndex(c));
+            if (sameValue(m_buffer[i], m_original[i]) && !sameValue(m_buffer[i], (*m_stored)[i])) {
+                m_buffer[i] = (*m_stored)[i];
+                emit valueChanged(m_columns[i].name);
+            }
+        }
+        m_original = *m_stored;
+    }
+    m_rows[size_t(m_current)] = *m_stored;
+    m_stored.reset();
+}
+
+Status Dataset::reloadCurrent()
+{
+    if (m_state == State::Insert || m_current < 0)
+        return {};
+    cancel();
+    m_stored.reset();
+    auto stored = readStored(m_rows[size_t(m_current)], false);
+    if (!stored)
+        return stored.error();
+    if (!*stored) {
+        m_keys.remove(keyOf(m_rows[size_t(m_current)]));
+        const int removed = m_current;
+        m_rows.erase(m_rows.begin() + removed);
+        if (m_current >= rowCount())
+            m_current = rowCount() - 1;
+        emit rowRemoved(removed);
+    } else {
+        m_rows[size_t(m_current)] = std::move(**stored);
+        emit rowChanged(m_current);
+    }
+    emit currentChanged(m_current);
     return {};
 }
 

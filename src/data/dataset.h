@@ -43,8 +43,6 @@ public:
     const QVariantMap& params() const { return m_params; }
     void setMaster(const Dataset* master) { m_master = master; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    // Batches (imports, copies) post many rows and commit once at the end themselves.
-    void setCommitAfterPost(bool commit) { m_commitAfterPost = commit; }
     // Batches number their new rows from one max() per group, counted on from there,
     // instead of one max() per row; a number taken meanwhile is still taken again.
     void setBatchNumbering(bool batch) { m_batchNumbering = batch; m_nextNumbers.clear(); }
@@ -78,11 +76,24 @@ public:
     // Number given to the last row numbered, in any dataset.
     static int lastAllocatedNumber();
 
+    // A post outside an atomic unit is committed (retaining); inside one the unit commits.
+    // Saving or deleting an existing row succeeds only if the row is still as it was read:
+    // otherwise the error's rowConflict says how, nothing is written and the edit goes on.
     Status insert();
     Status edit();
     Status post();
     void cancel();
     Status remove();
+
+    // After a refused save or delete: the row as it is stored now (empty when deleted) and
+    // the columns changed there.
+    const std::optional<db::Row>& storedRow() const { return m_stored; }
+    QStringList columnsChangedElsewhere() const;
+    // Takes the stored row as the one read: the next post or remove overwrites it knowingly.
+    // The values being typed are kept; the columns left alone take the stored values.
+    void acceptStoredRow();
+    // Leaves any edit and shows the current row as stored now (dropped when deleted).
+    Status reloadCurrent();
 
     // Hooks run after the table rules.
     void addAfterInsert(Hook hook) { m_afterInsert.push_back(std::move(hook)); }
@@ -104,6 +115,9 @@ private:
     Status applyPostRules();
     Result<QVariant> nextNumber(bool fresh = false);
     Status writeRow();
+    Status checkUnchanged(const db::Row& read);
+    Result<std::optional<db::Row>> readStored(const db::Row& read, bool lock);
+    QVariantMap keyParams(const db::Row& row, QStringList* where) const;
     QString keyOf(const db::Row& row) const;
     void setState(State s);
     Result<QStringList> writableColumns();
@@ -117,7 +131,6 @@ private:
     QVariantMap m_params;
     const Dataset* m_master = nullptr;
     bool m_readOnly = false;
-    bool m_commitAfterPost = true;
     bool m_batchNumbering = false;
     std::map<QString, int> m_nextNumbers;  // batch numbering: next number of each group
 
@@ -132,6 +145,7 @@ private:
 
     db::Row m_buffer;        // the row being inserted or edited
     db::Row m_original;      // its values before the edit (old key values)
+    std::optional<db::Row> m_stored;  // the row as stored, when a save found it changed
     QVariant m_autoNumber;   // number given on insert, renumbered if taken at post
     std::optional<QStringList> m_writable;
     std::map<QString, db::Statement> m_statements;  // update/delete, prepared once

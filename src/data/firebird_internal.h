@@ -31,6 +31,9 @@ private:
 };
 
 Error errorFrom(const Firebird::FbException& e);
+// The common engine conditions (a status vector and its text) in plain French; empty for
+// the others.
+QString plainCondition(const intptr_t* status, const QString& engineText);
 
 // Runs f(status) and turns an engine exception into an Error.
 template <class F>
@@ -51,6 +54,7 @@ struct Connection {
     int dialect = 3;
     AttachOptions options;
     int savepointSerial = 0;
+    int unitDepth = 0;  // atomic units open inside one another; only the outermost commits
 
     ~Connection();
     // The shared transaction, started on first use.

@@ -11,16 +11,21 @@ namespace vk {
 // A failure carried back to the caller: a French text for the user and, when the
 // database refused something, the engine's own message and SQLCODE/GDS code.
 struct Error {
+    // A saved row found changed or deleted by someone else since it was read.
+    enum class RowConflict { None, Changed, Vanished };
+
     QString message;
     int gdsCode = 0;
+    RowConflict rowConflict = RowConflict::None;
 
     static Error of(QString text) { return Error{std::move(text), 0}; }
     Error withContext(const QString& context) const
     {
-        return Error{context + QStringLiteral(" : ") + message, gdsCode};
+        return Error{context + QStringLiteral(" : ") + message, gdsCode, rowConflict};
     }
     bool isUniqueViolation() const;
     bool isLockConflict() const;
+    bool isRowConflict() const { return rowConflict != RowConflict::None; }
 };
 
 // Minimal std::expected stand-in (C++20): a value or an Error.

@@ -13,4 +13,8 @@ namespace vk {
 // Messages are French and name the file.
 Status saveFile(const QString& path, const QByteArray& bytes);
 
+// The path of the file `name` directly inside `directory`. Refused (French message) when the
+// name could lead anywhere else: empty, "." or "..", a separator, a drive, a control character.
+Result<QString> fileInside(const QString& directory, const QString& name);
+
 } // namespace vk

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "history.h"
 #include "sql_params.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@ const QStringList kScripts = {
     QStringLiteral(":/sql/04_monthly.sql"),
     QStringLiteral(":/sql/05_procedures.sql"),
     QStringLiteral(":/sql/06_imports.sql"),
+    QStringLiteral(":/sql/07_history.sql"),
 };
 
 struct Catalogue {
@@ -169,6 +171,13 @@ const std::vector<UpgradeStep>& upgradeSteps()
          }},
         // Types added after step 5 (49, delivery services) get their place on the header pages.
         {8, fillTypePages},
+        // Change history (triggers on the tables users enter) and filing history.
+        {9,
+         [](const db::Database& db) -> Status {
+             VK_TRY(runScriptIfTableMissing(db, QStringLiteral("HISTORIQUE"),
+                                            QStringLiteral(":/sql/07_history.sql")));
+             return history::installTriggers(db);
+         }},
     };
     return steps;
 }
@@ -353,13 +362,15 @@ Status install(const db::Database& db)
 
 Status addDemoData(const db::Database& db)
 {
+    history::BatchMark batch(db);
     return db.runAtomically([&]() -> Status {
         for (const QString& statement : db::splitScript(resourceText(":/sql/demo.sql"))) {
             Status s = db.executeRaw(statement);
             if (!s)
                 return s.error().withContext(QStringLiteral("Données de démonstration"));
         }
-        return {};
+        return history::recordBatch(db, {QStringLiteral("DEMONSTRATION"), {}, {},
+                                         QStringLiteral("Données de démonstration")});
     });
 }
 

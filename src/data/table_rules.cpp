@@ -1,5 +1,7 @@
 #include "table_rules.h"
 
+#include "company_key.h"
+
 namespace vk::data {
 
 namespace {
@@ -51,7 +53,17 @@ std::vector<TableRules> buildRules()
     std::vector<TableRules> all;
 
     // ---- Company, catalogues, recap, footers ----
-    all.push_back(simple("SOCIETE", {"IDENTIFIANT", "CLE", "CATEGORIE", "ETABSECONDAIRE"}, false));
+    {
+        TableRules r = simple("SOCIETE", {"IDENTIFIANT", "CLE", "CATEGORIE", "ETABSECONDAIRE"},
+                              false);
+        // The key names the company's folders and files: never anything but a valid key.
+        r.checkBeforePost = [](const TableRules::RowValue& value) {
+            return checkCompanyKey({value("IDENTIFIANT").toString(), value("CLE").toString(),
+                                    value("CATEGORIE").toString(),
+                                    value("ETABSECONDAIRE").toString()});
+        };
+        all.push_back(std::move(r));
+    }
     {
         TableRules r = simple("TYPERETENUE", {"NUMEROTYPE"}, true);
         r.insertAlways = {{"TAUX", 0}};

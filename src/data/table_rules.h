@@ -1,9 +1,12 @@
 #pragma once
 
+#include "result.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace vk::data {
@@ -41,6 +44,9 @@ struct TableRules {
     std::vector<ColumnSource> fromMasterBeforePost;
     std::vector<ColumnValue> postIfNull;  // null (or blank text) becomes the value
     QStringList requiredBeforePost;         // refused when null or blank
+    // Refuses a row about to be written, whichever window, import or command writes it.
+    using RowValue = std::function<QVariant(const QString& column)>;
+    std::function<Status(const RowValue& value)> checkBeforePost;
 
     bool isNumbered() const { return !numberColumn.isEmpty(); }
 };

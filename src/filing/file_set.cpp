@@ -1,5 +1,8 @@
 #include "file_set.h"
 
+#include "interruption.h"
+#include "saved_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +135,8 @@ Status writeFilesTogether(const QString& directory, const std::vector<OutputFile
                              .arg(QDir::toNativeSeparators(directory)));
     // A write killed halfway through its renames is finished first, so that this one starts
     // from a whole set.
+    for (const OutputFile& f : files)
+        VK_TRY(fileInside(directory, f.name));  // every file lands in the chosen directory
     VK_TRY(finishInterruptedWrite(directory));
     removeLeftovers(dir, files);
 
@@ -166,6 +171,9 @@ Status writeFilesTogether(const QString& directory, const std::vector<OutputFile
         if (QFileInfo(dir.filePath(files[i].name)).isDir())
             return ioError(dir.filePath(files[i].name),
                            QStringLiteral("un répertoire porte ce nom"));
+
+    // Interrupted (SIGINT/SIGTERM): the temporaries go, the older set stays.
+    VK_TRY(checkNotInterrupted());
 
     // Every file is complete: from here on the new set is the one kept.
     QSaveFile journal(dir.filePath(kJournal));

@@ -146,6 +146,8 @@ QStringList textColumns(const RecordLayout& line)
 
 QString FilingWarning::text() const
 {
+    if (annex == kWholeDeclaration)
+        return message;
     const QString where =
         annex == 0 ? QStringLiteral("Société déclarante")
                    : QStringLiteral("%1, N° d'ordre %2").arg(annexName(annex)).arg(ordre);

@@ -13,7 +13,8 @@ namespace vk::filing {
 // Something in the rows to be filed that the tax administration may refuse or misread. It is
 // shown before the files are written; the user may still file.
 struct FilingWarning {
-    int annex = 0;   // 1 to 7; 0 for the declaring company itself
+    int annex = 0;   // 1 to 7; 0 for the declaring company itself; kWholeDeclaration
+    static constexpr int kWholeDeclaration = -1;  // no row nor column: text() is the message
     int ordre = 0;   // NUMEROORDRE of the annex row
     QString column;
     QString message;  // French: what is wrong

@@ -2,7 +2,9 @@
 
 #include "annex_rows.h"
 #include "annex_verification.h"
+#include "company_key.h"
 #include "declaration_files.h"
+#include "filing_history.h"
 #include "filing_format.h"
 
 #include <QDir>
@@ -26,6 +28,8 @@ Status checkRequest(const GenerationRequest& request)
     if (!digits)
         return Error::of(QStringLiteral("Exercice invalide : « %1 » (année sur quatre "
                                         "chiffres).").arg(request.exercise));
+    // The company code names the files: a code made outside the company window is refused.
+    VK_TRY(data::checkCompanyCode(request.company));
     if (request.directory.trimmed().isEmpty())
         return Error::of(QStringLiteral("Indiquez l'emplacement des fichiers résultats."));
     if (!QFileInfo(request.directory).isDir())
@@ -93,6 +97,12 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
 
     report(QStringLiteral("Contrôles avant dépôt"));
     std::vector<FilingWarning> warnings = checks.takeWarnings();
+    if (request.extraChecks) {
+        auto extra = request.extraChecks(db, request.company, request.exercise);
+        if (!extra)
+            return extra.error();
+        warnings.insert(warnings.end(), extra->begin(), extra->end());
+    }
     if (!warnings.empty() && request.confirmWarnings && !request.confirmWarnings(warnings))
         return Error::of(QStringLiteral("Génération abandonnée : %1 avertissement(s) avant "
                                         "dépôt ; aucun fichier n'a été écrit.")
@@ -116,8 +126,20 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
 
     report(QStringLiteral("Écriture des fichiers"));
     VK_TRY(writeFilesTogether(request.directory, files));
-    for (const OutputFile& f : files)
+    history::FilingRecord filed{request.company, request.exercise.toInt(), 0,
+                                QString::fromLatin1(history::kDeclarationFiling),
+                                QDir(request.directory).absolutePath(), {}};
+    for (OutputFile& f : files) {
         result.files << f.name;
+        filed.files.push_back({f.name, std::move(f.content)});
+    }
+    if (request.keepInHistory) {
+        auto number = history::recordFiling(db, filed);
+        if (!number)
+            return number.error().withContext(
+                QStringLiteral("Les fichiers sont écrits mais ne sont pas conservés"));
+        result.filingNumber = *number;
+    }
     if (progress)
         progress(stepCount, stepCount, QStringLiteral("Fichiers de déclaration Crées"));
     return result;

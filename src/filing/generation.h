@@ -16,6 +16,11 @@ namespace vk::filing {
 // Declaration types of the E records: "Spontané", "Régularisation", "Redressement".
 enum DeclarationType { kSpontaneous = 0, kRegularisation = 1, kRedress = 2 };
 
+// A check of another subsystem run with the pre-filing checks, on the verified rows (the
+// reconciliation of the monthly declarations with the annexes): its warnings follow the others.
+using FilingCheck = std::function<Result<std::vector<FilingWarning>>(
+    const db::Database& db, const QString& company, const QString& exercise)>;
+
 struct GenerationRequest {
     QString company;        // 12 characters
     QString exercise;       // 4 digits
@@ -27,6 +32,10 @@ struct GenerationRequest {
     // Shown the pre-filing warnings, when there are any, before a file is written: true files
     // all the same, false stops the generation with nothing written. Unset: files.
     std::function<bool(const std::vector<FilingWarning>&)> confirmWarnings;
+    FilingCheck extraChecks;  // unset: the checks of the filing alone
+    // The files written are kept in the filing history; only the benchmark's yardstick
+    // turns this off.
+    bool keepInHistory = true;
 };
 
 struct GenerationReport {
@@ -34,6 +43,7 @@ struct GenerationReport {
     std::vector<int> correctedLines;  // recap lines filed with a hand correction
     AnnexPresence present{};
     int formatVersion = 0;          // the filing format the files follow (2023, 2025)
+    int filingNumber = 0;           // the set's number in the filing history (DEPOT)
     std::vector<FilingWarning> warnings;  // filed through
 };
 

@@ -70,7 +70,6 @@ Result<std::unique_ptr<CertificateLineWriter>> CertificateLineWriter::open(const
                                       "AND NUMLIGNE < 0"));
     w->m_lines->setParam(QStringLiteral("num"), declaration);
     w->m_lines->setMaster(w->m_declaration.get());
-    w->m_lines->setCommitAfterPost(false);
     VK_TRY(w->m_lines->open());
 
     w->m_operations = std::make_unique<data::Dataset>(db, QStringLiteral("DETAILLIGNE"));
@@ -78,7 +77,6 @@ Result<std::unique_ptr<CertificateLineWriter>> CertificateLineWriter::open(const
                                            "AND NUMLIGNE < 0"));
     w->m_operations->setParam(QStringLiteral("num"), declaration);
     w->m_operations->setMaster(w->m_lines.get());
-    w->m_operations->setCommitAfterPost(false);
     VK_TRY(w->m_operations->open());
     keepLineTotals(*w->m_operations, *w->m_lines);
     return w;

@@ -125,7 +125,6 @@ Result<std::map<int, int>> stageRows(const db::Database& db, SheetSource& source
     VK_TRY(db.execute(QStringLiteral("DELETE FROM CERTIFICATEXCEL")));
     data::Dataset staging(db, QStringLiteral("CERTIFICATEXCEL"));
     staging.setSql(QStringLiteral("SELECT * FROM CERTIFICATEXCEL WHERE NUMERO < 0"));
-    staging.setCommitAfterPost(false);
     VK_TRY(staging.open());
     std::map<int, int> sheetRowOf;
     for (;;) {

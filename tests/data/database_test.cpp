@@ -1,10 +1,20 @@
 #include "dataset.h"
+#include "firebird_internal.h"
 #include "test_database.h"
 
 #include <QDate>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
+
+#include <ibase.h>
+
+#include <cerrno>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vk;
 
@@ -76,6 +86,54 @@ TEST(Database, RunAtomicallyUndoesOnlyItsOwnWork)
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM DEVISE WHERE DEVISE = 'BBB'")->toInt(), 0);
     EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM DEVISE WHERE DEVISE = 'AAA'")->toInt(), 1);
+}
+
+// Units nest: a unit run inside another keeps or undoes only its own work, a dataset posting
+// inside commits nothing, and only the outermost unit commits (or undoes everything).
+TEST(Database, NestedUnitsUndoTheInnerThenTheOuterAndOnlyTheOutermostCommits)
+{
+    test::TestDatabase t;
+    db::Database other = t.attachAgain();
+    auto seenElsewhere = [&](const char* code) {
+        return other.scalar("SELECT COUNT(*) FROM PAYS WHERE CODE = :c", {{"c", code}})->toInt();
+    };
+    data::Dataset pays(t.db(), "PAYS");
+    pays.setSql("SELECT * FROM PAYS ORDER BY CODE");
+    VK_ASSERT_OK(pays.open());
+    auto postCountry = [&](const char* code) -> Status {
+        VK_TRY(pays.insert());
+        VK_TRY(pays.setValue("CODE", code));
+        return pays.post();
+    };
+    const Error innerFailure = Error::of("intérieure");
+    const Error outerFailure = Error::of("extérieure");
+
+    Status outer = t.db().runAtomically([&]() -> Status {
+        VK_TRY(postCountry("X1"));
+        Status inner = t.db().runAtomically([&]() -> Status {
+            VK_TRY(postCountry("X2"));
+            return innerFailure;
+        });
+        EXPECT_EQ(inner.ok() ? QString() : inner.error().message, innerFailure.message);
+        EXPECT_TRUE(t.db().inAtomicUnit());
+        EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM PAYS WHERE CODE = 'X2'")->toInt(), 0);
+        EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM PAYS WHERE CODE = 'X1'")->toInt(), 1);
+        VK_TRY(t.db().runAtomically([&] { return postCountry("X3"); }));
+        EXPECT_EQ(seenElsewhere("X1") + seenElsewhere("X3"), 0);  // nothing committed yet
+        return outerFailure;
+    });
+    ASSERT_FALSE(outer.ok());
+    EXPECT_EQ(outer.error().message, outerFailure.message);  // no savepoint error on top
+    EXPECT_FALSE(t.db().inAtomicUnit());
+    EXPECT_EQ(t.db().scalar("SELECT COUNT(*) FROM PAYS WHERE CODE IN ('X1', 'X3')")->toInt(),
+              0);
+
+    VK_ASSERT_OK(t.db().runAtomically([&]() -> Status {
+        VK_TRY(t.db().runAtomically([&] { return postCountry("X4"); }));
+        EXPECT_EQ(seenElsewhere("X4"), 0);
+        return postCountry("X5");
+    }));
+    EXPECT_EQ(seenElsewhere("X4") + seenElsewhere("X5"), 2);
 }
 
 // The same schema in SQL dialect 1 (DATE is a timestamp, 1/2 is 0.5) is read and written.
@@ -158,4 +216,81 @@ TEST(Database, OneStatementTakesNumbersNullsAndTextsMixedFromRowToRow)
             }
         }
     }
+}
+
+// A server that takes the connection and never answers: the attachment gives up after the
+// connect wait with a French message, instead of leaving the program hanging.
+TEST(Database, AServerThatNeverAnswersIsGivenUpWithAFrenchMessage)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);  // the kernel accepts; nobody ever replies
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    db::AttachOptions options;
+    options.connectTimeoutSeconds = 2;
+    auto db = db::Database::attach(
+        QStringLiteral("127.0.0.1/%1:/nulle/part/VESKARO.gdb").arg(ntohs(address.sin_port)),
+        options);
+    ::close(listener);
+    ASSERT_FALSE(db.ok());
+    EXPECT_TRUE(db.error().message.contains("Le serveur de base de données ne répond pas"))
+        << db.error().message.toStdString();
+}
+
+// The common engine conditions reach the user in French, with the engine's text after it.
+TEST(Database, CommonEngineConditionsAreToldInFrench)
+{
+    const auto text = [](const char* s) { return intptr_t(s); };
+    const struct {
+        std::vector<intptr_t> status;
+        const char* french;
+    } conditions[] = {
+        {{isc_arg_gds, isc_deadlock, isc_arg_end}, "interblocage"},
+        {{isc_arg_gds, isc_update_conflict, isc_arg_gds, isc_deadlock, isc_arg_end},
+         "conflit de verrouillage"},
+        {{isc_arg_gds, isc_lock_conflict, isc_arg_end}, "conflit de verrouillage"},
+        {{isc_arg_gds, isc_unique_key_violation, isc_arg_end}, "doit être unique"},
+        {{isc_arg_gds, isc_foreign_key, isc_arg_end}, "liée à des lignes d'une autre table"},
+        {{isc_arg_gds, isc_network_error, isc_arg_string, text("h"), isc_arg_gds,
+          isc_net_write_err, isc_arg_end},
+         "connexion à la base de données a été perdue"},
+        {{isc_arg_gds, isc_att_shutdown, isc_arg_end}, "a été perdue"},
+        {{isc_arg_gds, isc_io_error, isc_arg_string, text("write"), isc_arg_gds,
+          isc_io_write_err, isc_arg_unix, ENOSPC, isc_arg_end},
+         "Le disque est plein"},
+        {{isc_arg_gds, isc_obj_in_use, isc_arg_end}, "utilisé par un autre poste"},
+        {{isc_arg_gds, isc_login, isc_arg_end}, "mot de passe refusé"},
+        {{isc_arg_gds, isc_network_error, isc_arg_string, text("h"), isc_arg_gds,
+          isc_net_connect_err, isc_arg_end},
+         "ne répond pas"},
+    };
+    for (const auto& c : conditions)
+        EXPECT_TRUE(db::plainCondition(c.status.data(), "engine").contains(c.french))
+            << c.french;
+    const intptr_t truncation[] = {isc_arg_gds, isc_arith_except, isc_arg_end};
+    EXPECT_EQ(db::plainCondition(truncation, "arithmetic exception"), QString());
+
+    // Real ones: a duplicate key, and an attachment another one shut down.
+    test::TestDatabase t;
+    VK_ASSERT_OK(t.db().execute("INSERT INTO DEVISE (DEVISE) VALUES ('AAA')"));
+    Status duplicate = t.db().execute("INSERT INTO DEVISE (DEVISE) VALUES ('AAA')");
+    ASSERT_FALSE(duplicate.ok());
+    EXPECT_TRUE(duplicate.error().message.startsWith("Une ligne porte déjà cette clé"));
+    EXPECT_TRUE(duplicate.error().message.contains("Détail : violation of PRIMARY or UNIQUE"))
+        << duplicate.error().message.toStdString();
+    db::Database victim = t.attachAgain();
+    auto id = victim.scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    ASSERT_TRUE(id.ok());
+    VK_ASSERT_OK(t.db().execute("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :id",
+                                {{"id", *id}}));
+    VK_ASSERT_OK(t.db().commitRetaining());
+    auto lost = victim.scalar("SELECT COUNT(*) FROM DEVISE");
+    ASSERT_FALSE(lost.ok());
+    EXPECT_TRUE(lost.error().message.startsWith("La connexion à la base de données a été perdue"))
+        << lost.error().message.toStdString();
 }

@@ -59,7 +59,10 @@ TEST(FilingCli, GenerateWritesTheFilesAndPrintsTheirNames)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "DECEMP_25\nANXEMP_1_25_1\nANXEMP_2_25_1\nANXEMP_3_25_1\nANXEMP_4_25_1\n"
                        "ANXEMP_5_25_1\nANXEMP_6_25_1\nANXEMP_7_25_1\nFormat 2025\n");
-    EXPECT_EQ(run.err, "");
+    // The demonstration declares one certificate a month for the four beneficiaries of its
+    // annexes: the reconciliation warns, nothing else does.
+    EXPECT_EQ(run.err, "Avertissement : 4 bénéficiaires présentent des écarts entre les "
+                       "déclarations mensuelles et les annexes\n");
     QFile annexI(QDir(out).filePath("ANXEMP_1_25_1"));
     ASSERT_TRUE(annexI.open(QIODevice::ReadOnly));
     EXPECT_TRUE(annexI.readLine().startsWith("E11234567AM0002025An12000003"));
@@ -67,7 +70,9 @@ TEST(FilingCli, GenerateWritesTheFilesAndPrintsTheirNames)
     auto badType = runCli(w.with({"generate", "--company", "1234567AM000", "--type", "3",
                                   "--out", out}));
     EXPECT_EQ(badType.exitCode, 2);
-    EXPECT_TRUE(badType.err.contains("Type de déclaration invalide")) << badType.err.toStdString();
+    EXPECT_TRUE(badType.err.startsWith("Type de déclaration invalide"))
+        << badType.err.toStdString();
+    EXPECT_EQ(badType.err.count('\n'), 1) << badType.err.toStdString();  // that message only
     EXPECT_EQ(runCli(w.with({"generate", "--company", "1234567AM000"})).exitCode, 2);
     auto nowhere = runCli(w.with({"generate", "--company", "1234567AM000", "--out",
                                   w.dir.filePath("nowhere")}));
@@ -120,7 +125,10 @@ TEST(FilingCli, WarningsArePrintedBeforeWritingAndStrictRefusesThem)
 
     auto filed = runCli(w.with({"generate", "--company", "1234567AM000", "--out", out}));
     EXPECT_EQ(filed.exitCode, 0) << filed.err.toStdString();
-    EXPECT_EQ(filed.err, warning);
+    // The demonstration's monthly declaration holds one certificate of the four beneficiaries
+    // of its annexes: the reconciliation's warning follows the row warnings.
+    EXPECT_EQ(filed.err, warning + "Avertissement : 4 bénéficiaires présentent des écarts entre "
+                                   "les déclarations mensuelles et les annexes\n");
     EXPECT_TRUE(filed.out.endsWith("ANXEMP_7_25_1\nFormat 2025\n"));
     EXPECT_TRUE(QFile::exists(QDir(out).filePath("ANXEMP_4_25_1")));
 }

@@ -167,3 +167,66 @@ TEST(HostileText, NamesTheFilingCodePageLacksAreRefusedNamingTheRow)
         (void)restore.close();
     }
 }
+
+// Company keys that would be paths, or simply not keys, never name a folder or a file: the
+// import refuses them with nothing kept, and the rows made behind the program's back (with
+// `sql`) are refused by the filing, which writes nothing for them, anywhere.
+TEST(HostileText, CompanyKeysThatArePathsAreRefusedAndNothingIsWrittenForThem)
+{
+    Files f;
+    struct Key {
+        const char* identifier;
+        const char* letter;
+        const char* category;
+        const char* establishment;
+    };
+    const Key hostile[] = {
+        {"../../x", "A", "M", "000"}, {"/tmp/x", "A", "M", "000"}, {"a/b", "A", "M", "000"},
+        {"", "A", "M", "000"},        {"1234567", "I", "M", "000"}, {"1234567", "/", "M", "000"},
+        {"12E4567", "A", "M", "000"}, {"1234567", "A", "X", "000"}, {"1234567", "A", "M", "/.."},
+        {"1234567", "A", "M", "12"},  {"123456", "A", "M", "000"},
+    };
+    const QString csv = QDir(f.t.dir()).filePath("societes.csv");
+    const QStringList before = f.dump();
+    for (const Key& k : hostile) {
+        QFile sheet(csv);
+        ASSERT_TRUE(sheet.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sheet.write(QStringLiteral("IDENTIFIANT;CLE;CATEGORIE;ETABSECONDAIRE;RAISON_SOCIALE\n"
+                                   "%1;%2;%3;%4;HOSTILE\n")
+                        .arg(k.identifier, k.letter, k.category, k.establishment)
+                        .toUtf8());
+        sheet.close();
+        const CliRun r = f.run({"import", "--table", "SOCIETE", "--file", csv});
+        EXPECT_EQ(r.exitCode, 1) << k.identifier << k.letter << k.establishment;
+        EXPECT_TRUE(r.err.contains("invalide")) << r.err.toStdString();
+    }
+    EXPECT_EQ(f.dump(), before);
+
+    auto db = f.t.attachAgain();
+    for (const Key& k : hostile)
+        VK_ASSERT_OK(db.execute("INSERT INTO SOCIETE (IDENTIFIANT, CLE, CATEGORIE, "
+                                "ETABSECONDAIRE, EXERCICE) VALUES (:i, :c, :k, :e, 2025)",
+                                {{"i", k.identifier}, {"c", k.letter}, {"k", k.category},
+                                 {"e", k.establishment}}));
+    VK_ASSERT_OK(db.commit());
+    VK_ASSERT_OK(db.close());
+    const QDir parent(QDir(f.t.dir()).filePath(".."));
+    const QStringList around = parent.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(QFileInfo::exists("/tmp/xAM000"));
+
+    const CliRun all = f.run({"generate", "--all", "--out", f.out});
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_EQ(all.err.count("invalide"), int(std::size(hostile))) << all.err.toStdString();
+    EXPECT_TRUE(all.out.startsWith(QStringLiteral("%1 2025 : ").arg(kDemoCompany)))
+        << all.out.toStdString();
+    EXPECT_EQ(QDir(f.out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{kDemoCompany});
+    EXPECT_EQ(parent.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), around);
+    EXPECT_FALSE(QFileInfo::exists("/tmp/xAM000"));
+
+    const CliRun one = f.run({"generate", "--company", "../../xAM000", "--out", f.out});
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_TRUE(one.err.startsWith("Matricule fiscal invalide : « ../../x »"))
+        << one.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(f.out).filePath("../../xAM000")));
+}

@@ -1,10 +1,14 @@
 // The annex statements and the declaration pages, printed for the demonstration company.
 
+#include "cli_runner.h"
 #include "documents.h"
+#include "formats.h"
 #include "report_support.h"
 #include "test_database.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +138,27 @@ TEST_F(AnnexDocuments, AnnexOneNetTotalAddsTheComponentsNotTheStoredNet)
     const QString text = printed(t.db(), QStringLiteral("annexe"), o);
     EXPECT_FALSE(lineWith(text, {"BEN SALAH MOHAMED", "1.000"}).isEmpty());
     EXPECT_FALSE(lineWith(text, {"85 700.000", "70 207.300"}).isEmpty()) << text.toStdString();
+}
+
+TEST_F(AnnexDocuments, AnnexOneOtherWithholdingsMovedByTheVerificationStayPrinted)
+{
+    // The verification keeps the other withholdings in AUTRESRETENUESDEDUITES and has taken
+    // them off the stored net: the statement shows them and its net total is the stored one.
+    exec(t.db(), QStringLiteral("UPDATE ANNEXEI SET CONTRIBUTIONE2020 = 0, "
+                                "AUTRESRETENUESDEDUITES = 100, MONTANTNET = MONTANTNET - 100 "
+                                "WHERE NUMEROORDRE = 1 AND EXERCICE = '2025'"));
+    auto stored = t.db().scalar(QStringLiteral("SELECT SUM(MONTANTNET) FROM ANNEXEI WHERE "
+                                               "CODESOCIETE = :c AND EXERCICE = '2025'"),
+                                {{"c", kCompany}});
+    ASSERT_TRUE(stored.ok());
+    PrintOptions o = options();
+    o.annex = 1;
+    const QString text = printed(t.db(), QStringLiteral("annexe"), o);
+    EXPECT_EQ(vk::formatAmount(stored->toDouble()), QStringLiteral("70 107.300"));
+    EXPECT_FALSE(lineWith(text, {"31/12/2025", "1 200.000", "0.000", "100.000"}).isEmpty())
+        << text.toStdString();
+    EXPECT_FALSE(lineWith(text, {"Totaux", "85 700.000", "70 107.300"}).isEmpty());
+    EXPECT_FALSE(lineWith(text, {"3 700.000", "8 500.000", "100.000"}).isEmpty());
 }
 
 TEST_F(AnnexDocuments, AnnexTwoSplitsFeesByTheRealSchemeFlag)
@@ -284,4 +309,39 @@ TEST_F(AnnexDocuments, DeliveryServicesHaveTheirLineOnTheHeaderPages)
                      .isEmpty())
         << last.toStdString();
     EXPECT_FALSE(lineWith(last, {"Totaux", "60.000"}).isEmpty()) << last.toStdString();
+}
+
+TEST(PrintCommand, RecapDocumentsShowTheRecapOfTheCompanyAndExerciseAsked)
+{
+    if (!vk::test::havePdfTools())
+        GTEST_SKIP() << "pdftotext absent";
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("CheminBase.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[CheminBase]\nRep=%1/data\n").arg(dir.path()).toUtf8());
+    }
+    const auto cli = [&](QStringList args) {
+        return vk::test::runCli(QStringList{"--ini", ini} + args);
+    };
+    ASSERT_EQ(cli({"init-db", "--demo"}).exitCode, 0);
+    // The recap last computed is the 2025 one, which withholds 6 560.700 on salaries.
+    ASSERT_EQ(cli({"recap", "--company", kCompany}).exitCode, 0);
+    const QString pdf = dir.filePath("recap.pdf");
+    for (const char* document : {"entete-declaration", "declaration", "page-recap",
+                                 "tableau-recap"}) {
+        SCOPED_TRACE(document);
+        auto run = cli({"print", document, "--company", kCompany, "--exercise", "2024", "--out",
+                        pdf});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString text = vk::test::pdfFileText(pdf);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(QStringLiteral("6 560.700"))) << text.toStdString();
+    }
+    // And the other way round: a 2024 recap stored, the 2025 pages show 2025's figures.
+    auto run = cli({"print", "tableau-recap", "--company", kCompany, "--exercise", "2025",
+                    "--out", pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(vk::test::pdfFileText(pdf).contains(QStringLiteral("6 560.700")));
 }

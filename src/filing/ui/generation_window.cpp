@@ -4,7 +4,9 @@
 #include "filing_checks.h"
 #include "filing_format.h"
 #include "filing_ui_support.h"
+#include "commands.h"
 #include "recap_corrections.h"
+#include "reconciliation_check.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +57,13 @@ GenerationWindow* GenerationWindow::open(vk::ui::AppContext& context, QWidget* p
         vk::ui::showError(parent, warnings.error());
         return nullptr;
     }
+    auto disagreements = reconciliation::reconciliationWarnings(context.db(), active.code,
+                                                                active.exercise);
+    if (!disagreements) {
+        vk::ui::showError(parent, disagreements.error());
+        return nullptr;
+    }
+    warnings->insert(warnings->end(), disagreements->begin(), disagreements->end());
     auto* window = new GenerationWindow(context, active.code, active.exercise, parent);
     window->showPresence(computed->present);
     window->showWarnings(*warnings);
@@ -132,6 +141,16 @@ void GenerationWindow::buildUi()
     m_warnings->setWordWrap(true);
     m_warnings->setMinimumHeight(60);
     warnings->addWidget(m_warnings);
+    // The beneficiaries behind a disagreement of the monthly declarations with the annexes.
+    auto* reconcileRow = new QHBoxLayout;
+    reconcileRow->addStretch(1);
+    reconcileRow->addWidget(commandButton(m_warningsBox, QStringLiteral("Rapprochement des Retenues"),
+                                          [this] {
+                                              vk::ui::CommandHandlers::instance().run(
+                                                  QStringLiteral("TFrmrapprochement"), m_context,
+                                                  window());
+                                          }));
+    warnings->addLayout(reconcileRow);
     layout->addWidget(m_warningsBox, 1);
 
     m_step = new QLabel(this);
@@ -200,6 +219,7 @@ std::optional<GenerationReport> GenerationWindow::generate()
     request.declarationType = m_type->currentIndex();
     request.directory = QDir::fromNativeSeparators(m_directory->text().trimmed());
     request.corrections = RecapCorrections::instance().corrections(m_company, m_exercise);
+    request.extraChecks = reconciliation::reconciliationWarnings;
     bool keptBack = false;
     request.confirmWarnings = [this, &keptBack](const std::vector<FilingWarning>& warnings) {
         showWarnings(warnings);

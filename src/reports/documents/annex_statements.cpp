@@ -1,6 +1,7 @@
 // The statements of the seven annexes: every row of the annex for the company and
 // exercise, with the column totals and the notes of the tax administration's form.
 
+#include "annex_rules.h"
 #include "annex_texts.h"
 #include "common.h"
 #include "documents.h"
@@ -70,13 +71,30 @@ double value(const Record& r, const char* column)
     return r.number(QLatin1String(column));
 }
 
+// A printed row seen as the annex rules see a row, so that the statement reads the other
+// withholdings of Annex I where the verification keeps them.
+class RecordRow : public annexes::RowAccess {
+public:
+    explicit RecordRow(const Record& record) : m_record(record) {}
+    QVariant value(const QString& column) const override { return m_record.value(column); }
+    void setValue(const QString&, const QVariant&) override {}
+
+private:
+    const Record& m_record;
+};
+
+const QString kOtherWithholdings = QStringLiteral("AUTRESRETENUES");
+
 std::shared_ptr<const Report> annexI()
 {
-    auto r = statement(1, annexDescription(1));
+    auto r = statement(1, annexDescription(1), [](Record& x) {
+        x.set(kOtherWithholdings, annexes::annexIOtherWithholdings(RecordRow(x)));
+    });
     r->addSum(QStringLiteral("NET"), [](const Record& x) {
         // The net total is recomputed from the components, whatever the stored net says.
         return value(x, "TOTALREVENU") - value(x, "RETENUEOPERES") - value(x, "RETENUES20")
-               - value(x, "CONTRIBUTIONE2020") - value(x, "RETENUECONJONCTURELLE");
+               - annexes::annexIOtherWithholdings(RecordRow(x))
+               - value(x, "RETENUECONJONCTURELLE");
     });
     Column period = col(QStringLiteral("Période\nde Travail\nDu: Au:\n(3)"), 9,
                         date(QStringLiteral("DATEDEBUT")));
@@ -102,7 +120,7 @@ std::shared_ptr<const Report> annexI()
                   pair(QStringLiteral("Retenues \nà la Source"), QStringLiteral("RETENUEOPERES"),
                        QStringLiteral("Retenue 20%\n(1')"), QStringLiteral("RETENUES20")),
                   pair(QStringLiteral("C.S.S\n(2')"), QStringLiteral("RETENUECONJONCTURELLE"),
-                       QStringLiteral("Autres Ret"), QStringLiteral("CONTRIBUTIONE2020")),
+                       QStringLiteral("Autres Ret"), kOtherWithholdings),
                   net});
     addNotes(*r,
              {QStringLiteral("(1) Code: 2 - Carte d'Identité Nationale  3 - Carte de Séjour"),

@@ -295,7 +295,7 @@ void CertificateForm::fillTypesPage(const QString& annex)
         const db::Row& row = rows->rows[size_t(r)];
         m_types->setItem(r, 0, new QTableWidgetItem(row[0].toString()));
         m_types->setItem(r, 1, new QTableWidgetItem(row[1].toString()));
-        m_types->setItem(r, 2, new QTableWidgetItem(QString::number(row[2].toDouble(), 'f', 2)));
+        m_types->setItem(r, 2, new QTableWidgetItem(formatAmount(row[2].toDouble(), 2)));
     }
     m_types->resizeColumnToContents(0);
 }

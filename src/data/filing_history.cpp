@@ -1,0 +1,153 @@
+#include "filing_history.h"
+
+#include "saved_file.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+namespace vk::history {
+
+namespace {
+
+QString sha256(const QByteArray& bytes)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// zlib at its fastest level: filing files are plain fixed-width text, which shrinks several
+// times even so, and the generation is not kept waiting.
+constexpr int kCompressionLevel = 1;
+
+} // namespace
+
+Result<int> recordFiling(const db::Database& db, const FilingRecord& record)
+{
+    int number = 0;
+    Status s = db.runAtomically([&]() -> Status {
+        auto next = db.scalar(QStringLiteral("SELECT GEN_ID(GEN_DEPOT, 1) FROM RDB$DATABASE"));
+        if (!next)
+            return next.error();
+        number = next->toInt();
+        auto poste = db.scalar(QStringLiteral("SELECT POSTE FROM HISTORIQUE_POSTE"));
+        if (!poste)
+            return poste.error();
+        VK_TRY(db.execute(
+            QStringLiteral("INSERT INTO DEPOT (NUMERO, DATEHEURE, UTILISATEUR, POSTE, SOCIETE, "
+                           "EXERCICE, MOIS, TYPEDEPOT, REPERTOIRE) VALUES (:n, CURRENT_TIMESTAMP, "
+                           "CURRENT_USER, :poste, :company, :exercise, :month, :kind, :dir)"),
+            {{QStringLiteral("n"), number},
+             {QStringLiteral("poste"), *poste},
+             {QStringLiteral("company"), record.company},
+             {QStringLiteral("exercise"), record.exercise},
+             {QStringLiteral("month"), record.month > 0 ? QVariant(record.month) : QVariant()},
+             {QStringLiteral("kind"), record.type},
+             {QStringLiteral("dir"), QDir::toNativeSeparators(record.directory).left(1000)}}));
+        auto insert = db.prepare(QStringLiteral(
+            "INSERT INTO DEPOTFICHIER (NUMERO, NOMFICHIER, TAILLE, SHA256, COMPRESSE, CONTENU) "
+            "VALUES (:n, :name, :size, :sha, :compressed, :content)"));
+        if (!insert)
+            return insert.error();
+        for (const FiledFile& file : record.files) {
+            const QByteArray packed = qCompress(file.bytes, kCompressionLevel);
+            const bool compressed = packed.size() < file.bytes.size();
+            insert->clearBindings();
+            insert->bind(QStringLiteral("n"), number)
+                .bind(QStringLiteral("name"), file.name)
+                .bind(QStringLiteral("size"), qlonglong(file.bytes.size()))
+                .bind(QStringLiteral("sha"), sha256(file.bytes))
+                .bind(QStringLiteral("compressed"),
+                      compressed ? QStringLiteral("O") : QStringLiteral("N"))
+                .bind(QStringLiteral("content"), compressed ? packed : file.bytes);
+            auto done = insert->execute();
+            if (!done)
+                return done.error().withContext(file.name);
+        }
+        return {};
+    });
+    if (!s)
+        return s.error().withContext(QStringLiteral("Historique des dépôts"));
+    return number;
+}
+
+Result<std::vector<FiledSet>> readFilings(const db::Database& db, const QString& company,
+                                          int exercise)
+{
+    QString sql = QStringLiteral(
+        "SELECT D.NUMERO, D.DATEHEURE, D.UTILISATEUR, D.POSTE, D.SOCIETE, D.EXERCICE, D.MOIS, "
+        "D.TYPEDEPOT, D.REPERTOIRE, F.NOMFICHIER, F.TAILLE, F.SHA256 FROM DEPOT D "
+        "LEFT JOIN DEPOTFICHIER F ON F.NUMERO = D.NUMERO WHERE D.SOCIETE = :company");
+    QVariantMap params{{QStringLiteral("company"), company}};
+    if (exercise > 0) {
+        sql += QStringLiteral(" AND D.EXERCICE = :exercise");
+        params.insert(QStringLiteral("exercise"), exercise);
+    }
+    sql += QStringLiteral(" ORDER BY D.NUMERO, F.NOMFICHIER");
+    auto rows = db.query(sql, params);
+    if (!rows)
+        return rows.error();
+    std::vector<FiledSet> sets;
+    for (const auto& row : rows->rows) {
+        const int number = row[0].toInt();
+        if (sets.empty() || sets.back().number != number) {
+            FiledSet set;
+            set.number = number;
+            set.at = row[1].toDateTime();
+            set.user = row[2].toString().trimmed();
+            set.workstation = row[3].toString();
+            set.company = row[4].toString();
+            set.exercise = row[5].toInt();
+            set.month = row[6].toInt();
+            set.type = row[7].toString().trimmed();
+            set.directory = row[8].toString();
+            sets.push_back(std::move(set));
+        }
+        if (!row[9].isNull())
+            sets.back().files.push_back(
+                {row[9].toString(), row[10].toLongLong(), row[11].toString().trimmed()});
+    }
+    return sets;
+}
+
+Result<QStringList> restoreFiling(const db::Database& db, int number, const QString& directory)
+{
+    auto rows = db.query(QStringLiteral("SELECT NOMFICHIER, TAILLE, SHA256, COMPRESSE, CONTENU "
+                                        "FROM DEPOTFICHIER WHERE NUMERO = :n ORDER BY NOMFICHIER"),
+                         {{QStringLiteral("n"), number}});
+    if (!rows)
+        return rows.error();
+    if (rows->rows.empty())
+        return Error::of(QStringLiteral("Le dépôt n° %1 n'existe pas.").arg(number));
+    // Everything is read and checked before the first file is written.
+    std::vector<FiledFile> files;
+    for (const auto& row : rows->rows) {
+        const QString name = row[0].toString();
+        // A stored name is a plain file name: never a path out of the chosen directory.
+        if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"."
+            || name == u"..")
+            return Error::of(QStringLiteral("Dépôt n° %1 : nom de fichier refusé « %2 ».")
+                                 .arg(number)
+                                 .arg(name));
+        QByteArray bytes = row[4].toByteArray();
+        if (row[3].toString() == QLatin1String("O"))
+            bytes = qUncompress(bytes);
+        if (bytes.size() != row[1].toLongLong() || sha256(bytes) != row[2].toString().trimmed())
+            return Error::of(QStringLiteral("Dépôt n° %1 : le fichier « %2 » conservé est "
+                                            "altéré (taille ou SHA-256 différents).")
+                                 .arg(number)
+                                 .arg(name));
+        files.push_back({name, std::move(bytes)});
+    }
+    if (!QDir().mkpath(directory))
+        return Error::of(QStringLiteral("Impossible de créer le répertoire « %1 ».")
+                             .arg(QDir::toNativeSeparators(directory)));
+    QStringList written;
+    for (const FiledFile& file : files) {
+        const QString path = QDir(directory).filePath(file.name);
+        VK_TRY(saveFile(path, file.bytes));
+        written << path;
+    }
+    return written;
+}
+
+} // namespace vk::history

@@ -1,0 +1,204 @@
+#include "dataset.h"
+#include "filing_history.h"
+#include "history.h"
+#include "schema.h"
+#include "test_database.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vk;
+using history::HistoryLine;
+
+namespace {
+
+const QString kCompany = QStringLiteral("1234567AM000");
+const QString kAddThirdParty =
+    QStringLiteral("INSERT INTO TIERS (CODE, NOMBENEFICIAIRE) VALUES (77, 'SOTUMAG')");
+
+std::vector<HistoryLine> linesOf(const db::Database& db, const QString& table,
+                                 const QString& key = {})
+{
+    history::HistoryFilter filter;
+    filter.table = table;
+    filter.key = key;
+    auto lines = history::readHistory(db, filter);
+    EXPECT_TRUE(lines.ok()) << (lines ? "" : lines.error().message.toStdString());
+    return lines ? *lines : std::vector<HistoryLine>{};
+}
+
+const HistoryLine* columnLine(const std::vector<HistoryLine>& lines, const QString& operation,
+                              const QString& column)
+{
+    for (const HistoryLine& l : lines)
+        if (l.operation == operation && l.column == column)
+            return &l;
+    return nullptr;
+}
+
+// A row typed through a dataset (as every window saves), changed by a typed statement (the
+// script box, veskaro-cli sql) and deleted: each leaves its entry, values before and after.
+TEST(ChangeHistory, KeepsEveryRowChangeWithItsValues)
+{
+    test::TestDatabase t(true);
+    data::Dataset ds(t.db(), QStringLiteral("TIERS"));
+    ds.setSql(QStringLiteral("SELECT * FROM TIERS"));
+    VK_ASSERT_OK(ds.open());
+    VK_ASSERT_OK(ds.insert());
+    VK_ASSERT_OK(ds.setValue(QStringLiteral("CODE"), 9001));
+    VK_ASSERT_OK(ds.setValue(QStringLiteral("NOMBENEFICIAIRE"), QStringLiteral("L'ATELIER; SARL")));
+    VK_ASSERT_OK(ds.setValue(QStringLiteral("DATENAISSANCE"), QDate(1990, 3, 7)));
+    VK_ASSERT_OK(ds.post());
+
+    auto typed = t.db().prepareTyped(QStringLiteral(
+        "UPDATE ANNEXEI SET MONTANTNET = 1234.5, NOMPRENOM = 'BEN SALAH' "
+        "WHERE CODESOCIETE = '1234567AM000' AND EXERCICE = '2025' AND NUMEROORDRE = 1"));
+    VK_ASSERT_OK(typed);
+    VK_ASSERT_OK(typed->execute());
+    // A statement that changes nothing leaves nothing.
+    VK_ASSERT_OK(t.db().execute(QStringLiteral(
+        "UPDATE ANNEXEI SET MONTANTNET = MONTANTNET WHERE CODESOCIETE = '1234567AM000'")));
+    VK_ASSERT_OK(t.db().execute(QStringLiteral("DELETE FROM TIERS WHERE CODE = 9001")));
+    VK_ASSERT_OK(t.db().commitRetaining());
+
+    const auto tiers = linesOf(t.db(), QStringLiteral("TIERS"), QStringLiteral("9001"));
+    const HistoryLine* name = columnLine(tiers, history::kAdded, QStringLiteral("NOMBENEFICIAIRE"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->before, QString());
+    EXPECT_EQ(name->after, QStringLiteral("L'ATELIER; SARL"));
+    const HistoryLine* born = columnLine(tiers, history::kDeleted, QStringLiteral("DATENAISSANCE"));
+    ASSERT_TRUE(born);
+    EXPECT_EQ(born->before, QStringLiteral("07/03/1990"));
+    EXPECT_EQ(born->after, QString());
+    EXPECT_FALSE(name->user.isEmpty());
+    EXPECT_FALSE(name->workstation.isEmpty());
+    EXPECT_TRUE(name->at.isValid());
+
+    const auto annex = linesOf(t.db(), QStringLiteral("ANNEXEI"), kCompany + "/2025/1");
+    ASSERT_EQ(annex.size(), 2u) << "one line per changed column, nothing for the no-op update";
+    const HistoryLine* net = columnLine(annex, history::kChanged, QStringLiteral("MONTANTNET"));
+    ASSERT_TRUE(net);
+    EXPECT_NE(net->before, net->after);
+    EXPECT_EQ(net->after, QStringLiteral("1234.500"));
+    EXPECT_EQ(annex.front().entry, annex.back().entry);
+
+    // Filtered by company: the annex row is the company's, the third party shared.
+    history::HistoryFilter other;
+    other.company = QStringLiteral("7654321BP000");
+    auto lines = history::readHistory(t.db(), other);
+    VK_ASSERT_OK(lines);
+    ASSERT_FALSE(lines->empty());
+    for (const HistoryLine& l : *lines)
+        EXPECT_NE(l.table, QStringLiteral("ANNEXEI"));
+}
+
+TEST(ChangeHistory, BatchMarkLeavesOnlyTheSummary)
+{
+    test::TestDatabase t(true);
+    {
+        history::BatchMark mark(t.db());
+        {
+            history::BatchMark inner(t.db());
+        }
+        // The inner mark ended: the outer one still holds.
+        VK_ASSERT_OK(t.db().execute(QStringLiteral("UPDATE ANNEXEI SET MONTANTNET = 1")));
+        VK_ASSERT_OK(history::recordBatch(
+            t.db(), {QStringLiteral("ANNEXEI"), kCompany, QStringLiteral("2025"),
+                     QStringLiteral("Mise à un : %1").arg(history::rowCount(3))}));
+    }
+    VK_ASSERT_OK(t.db().execute(kAddThirdParty));
+    const auto annex = linesOf(t.db(), QStringLiteral("ANNEXEI"));
+    ASSERT_EQ(annex.size(), 1u);
+    EXPECT_EQ(annex[0].operation, history::kBatch);
+    EXPECT_EQ(annex[0].after, QStringLiteral("Mise à un : 3 lignes"));
+    EXPECT_FALSE(linesOf(t.db(), QStringLiteral("TIERS")).empty()) << "mark ended with its scope";
+}
+
+// Through the program the history is only ever added to.
+TEST(ChangeHistory, RefusesChangesAndDeletions)
+{
+    test::TestDatabase t(true);
+    VK_ASSERT_OK(t.db().execute(kAddThirdParty));
+    VK_ASSERT_OK(t.db().commitRetaining());
+    for (const char* sql : {"DELETE FROM HISTORIQUE", "UPDATE HISTORIQUECOLONNE SET AVANT = 'x'",
+                            "DELETE FROM HISTORIQUECOLONNE"}) {
+        Status s = t.db().execute(QString::fromLatin1(sql));
+        EXPECT_FALSE(s.ok()) << sql;
+        (void)t.db().rollbackRetaining();
+    }
+    EXPECT_FALSE(linesOf(t.db(), QStringLiteral("TIERS")).empty());
+}
+
+// A database made before the history: the upgrade step adds its tables and triggers.
+TEST(ChangeHistory, UpgradeAddsTheTablesToAnOlderDatabase)
+{
+    test::TestDatabase t(true, 1);
+    db::Database& db = t.db();
+    auto triggers = db.query(QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS "
+                                            "WHERE RDB$TRIGGER_NAME STARTING WITH 'HIS'"));
+    VK_ASSERT_OK(triggers);
+    for (const auto& row : triggers->rows)
+        VK_ASSERT_OK(db.executeRaw(QStringLiteral("DROP TRIGGER ") + row[0].toString()));
+    for (const char* drop :
+         {"DROP PROCEDURE HISTORIQUE_ENTREE", "DROP PROCEDURE HISTORIQUE_POSTE",
+          "DROP TABLE HISTORIQUECOLONNE", "DROP TABLE HISTORIQUE", "DROP TABLE DEPOTFICHIER",
+          "DROP TABLE DEPOT", "DROP EXCEPTION HISTORIQUE_INALTERABLE",
+          "DROP GENERATOR GEN_HISTORIQUE", "DROP GENERATOR GEN_DEPOT",
+          "UPDATE PARAMETRESBASE SET VALEUR = '8' WHERE CLE = 'VERSION'"})
+        VK_ASSERT_OK(db.executeRaw(QString::fromLatin1(drop)));
+    VK_ASSERT_OK(db.commit());
+
+    VK_ASSERT_OK(schema::upgrade(db));
+    VK_ASSERT_OK(db.commit());
+    EXPECT_EQ(schema::version(db).valueOr(0), schema::currentVersion());
+    VK_ASSERT_OK(db.execute(QStringLiteral("UPDATE ANNEXEI SET DATEDEBUT = '2025-02-01' "
+                                           "WHERE NUMEROORDRE = 1")));
+    const auto lines = linesOf(db, QStringLiteral("ANNEXEI"));
+    const HistoryLine* start = columnLine(lines, history::kChanged, QStringLiteral("DATEDEBUT"));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->after, QStringLiteral("01/02/2025"));
+    history::FilingRecord record{kCompany, 2025, 0, history::kTejFiling, t.dir(),
+                                 {{QStringLiteral("a.xml"), QByteArray("<a/>")}}};
+    VK_EXPECT_OK(history::recordFiling(db, record));
+}
+
+// A filed set comes back byte for byte, whatever its contents; a damaged copy is refused.
+TEST(FilingHistory, RestoresTheExactBytes)
+{
+    test::TestDatabase t;
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "E00012345670000000000" + QByteArray::number(i) + "\r\n";
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i)
+        binary += char(i);
+    history::FilingRecord record{kCompany, 2025, 3, history::kDeclarationFiling,
+                                 QStringLiteral("/tmp/depots"),
+                                 {{QStringLiteral("DECEMP_1234567AM000_2025"), text},
+                                  {QStringLiteral("ANXEMP_1_25_1"), binary},
+                                  {QStringLiteral("vide"), QByteArray()}}};
+    auto number = history::recordFiling(t.db(), record);
+    VK_ASSERT_OK(number);
+
+    auto sets = history::readFilings(t.db(), kCompany, 2025);
+    VK_ASSERT_OK(sets);
+    ASSERT_EQ(sets->size(), 1u);
+    EXPECT_EQ(sets->front().month, 3);
+    ASSERT_EQ(sets->front().files.size(), 3u);
+    EXPECT_EQ(sets->front().files[1].size, text.size());
+    EXPECT_EQ(sets->front().files[1].sha256.size(), 64);
+
+    const QString out = t.dir() + QStringLiteral("/again");
+    auto written = history::restoreFiling(t.db(), *number, out);
+    VK_ASSERT_OK(written);
+    for (const history::FiledFile& f : record.files) {
+        QFile file(out + u'/' + f.name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.name.toStdString();
+        EXPECT_EQ(file.readAll(), f.bytes) << f.name.toStdString();
+    }
+    EXPECT_FALSE(history::restoreFiling(t.db(), *number + 1, out).ok());
+}
+
+} // namespace
