@@ -98,7 +98,7 @@ Status sumAnnex(const db::Database& db, const filing::FilingFormat& format, int 
 
 Result<QString> filed(double dinars)
 {
-    auto m = filing::toMillimes(dinars);
+    auto m = domain::millimesOf(dinars);
     if (!m || *m < 0 || *m > filing::kMaxFieldMillimes)
         return Error::of(QStringLiteral("Montant impossible à déclarer : %1").arg(dinars));
     return filing::millimesText(*m);

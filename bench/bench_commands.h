@@ -11,6 +11,7 @@ int runRegisterBench(const Options& options);
 int runTransferBench(const Options& options);
 int runTejBench(const Options& options);
 int runStartBench(const Options& options);
+int runReconcileBench(const Options& options);
 int runAnnexesFromJournalBench(const Options& options);
 // One bare read of the large employer's annex rows (for profiling).
 int runFloorOnce(const Options& options);

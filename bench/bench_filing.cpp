@@ -81,7 +81,7 @@ int runFilingBench(const Options& options)
     if (auto first = timeOnce(generate); !first)
         return fail(first.error());
 
-    Series generation, baseline, floor, decoded, baselineRatio, floorRatio;
+    Series generation, baseline, floor, decoded, baselineRatio, floorRatio, withoutHistory;
     std::vector<Series> stepSeries;
     qint64 floorRows = 0;
     for (int run = 0; run < runs; ++run) {
@@ -93,6 +93,19 @@ int runFilingBench(const Options& options)
         stepSeries.resize(steps.size());
         for (size_t i = 0; i + 1 < steps.size(); ++i)
             stepSeries[i].add(steps[i + 1].second - steps[i].second);
+
+        // The same without the history (triggers off, no filed set kept), under the same load.
+        request.keepInHistory = false;
+        auto bare = [&]() -> Result<double> {
+            VK_TRY(setHistoryTriggers(*db, false));
+            auto t = timeOnce(generate);
+            VK_TRY(setHistoryTriggers(*db, true));
+            return t;
+        }();
+        request.keepInHistory = true;
+        if (!bare)
+            return fail(bare.error());
+        withoutHistory.add(*bare);
 
         auto f = timeOnce([&]() -> Status {
             auto rows = readRowsBare(path, annexSelects(), company, kExercise);
@@ -124,6 +137,7 @@ int runFilingBench(const Options& options)
     }
     emitResult(QStringLiteral("filing.rows"), double(floorRows));
     emitSeries(QStringLiteral("filing.generation"), generation);
+    emitSeries(QStringLiteral("filing.without_history"), withoutHistory);
     emitSeries(QStringLiteral("filing.baseline"), baseline);
     emitSeries(QStringLiteral("filing.floor"), floor);
     emitSeries(QStringLiteral("filing.decoded"), decoded);

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) {
         QTextStream(stderr) << "usage: veskaro-bench generate|filing|floor|batch|register|"
-                               "transfer|tej|start|journal|sample --data DIR"
+                               "transfer|tej|reconcile|start|journal|sample --data DIR"
                             << Qt::endl;
         return 2;
     }
@@ -67,6 +67,8 @@ int main(int argc, char** argv)
         return runTransferBench(options);
     if (args.front() == QLatin1String("tej"))
         return runTejBench(options);
+    if (args.front() == QLatin1String("reconcile"))
+        return runReconcileBench(options);
     if (args.front() == QLatin1String("start"))
         return runStartBench(options);
     if (args.front() == QLatin1String("journal"))

@@ -8,6 +8,7 @@
 #include "bench_commands.h"
 #include "datasets.h"
 #include "edit_window.h"
+#include "history.h"
 #include "random_data.h"
 #include "register_transfer.h"
 #include "register_window.h"
@@ -230,6 +231,7 @@ int runTransferBench(const Options& options)
     context.setActiveCompany(company);
     const db::Database& db = context.db();
     auto clear = [&]() -> Status {
+        history::BatchMark batch(db);  // the benchmark's own cleaning, not a change to keep
         VK_TRY(db.execute(QStringLiteral("DELETE FROM ANNEXEII WHERE IDENTIFIANT = :c AND "
                                          "EXERCICE = :e"),
                           {{QStringLiteral("c"), company.code},
@@ -239,8 +241,12 @@ int runTransferBench(const Options& options)
     if (Status s = clear(); !s)
         return fail(s.error());
     QTemporaryDir out;
-    Series import, exportSeries;
-    for (int run = 0; run < runs; ++run) {
+    Series import, exportSeries, importWithoutHistory;
+    for (int run = 0; run < 2 * runs; ++run) {
+        // Every other run without the history's triggers: the yardstick under the same load.
+        const bool withHistory = run % 2 == 0;
+        if (Status s = setHistoryTriggers(db, withHistory); !s)
+            return fail(s.error());
         auto w = openRegister(context);
         ui::RegisterImport fixed;
         fixed.fixedValues = {{QStringLiteral("IDENTIFIANT"), company.code},
@@ -253,20 +259,25 @@ int runTransferBench(const Options& options)
         if (Status s = w->reopen(); !s)
             return fail(s.error());
         settle();
-        import.add(elapsedMs(timer));
+        (withHistory ? import : importWithoutHistory).add(elapsedMs(timer));
         if (*imported != rows)
             return fail(Error::of(QStringLiteral("%1 lignes importées sur %2")
                                       .arg(*imported).arg(rows)));
         timer.restart();
-        if (Status s = ui::exportShownRows(*w, QDir(out.path()).filePath("export.xlsx")); !s)
-            return fail(s.error());
-        exportSeries.add(elapsedMs(timer));
+        if (withHistory) {
+            if (Status s = ui::exportShownRows(*w, QDir(out.path()).filePath("export.xlsx")); !s)
+                return fail(s.error());
+            exportSeries.add(elapsedMs(timer));
+        }
         w.reset();
         settle();
         if (Status s = clear(); !s)
             return fail(s.error());
     }
+    if (Status s = setHistoryTriggers(db, true); !s)
+        return fail(s.error());
     emitSeries(QStringLiteral("transfer.import"), import);
+    emitSeries(QStringLiteral("transfer.import_without_history"), importWithoutHistory);
     emitSeries(QStringLiteral("transfer.export"), exportSeries);
     return 0;
 }

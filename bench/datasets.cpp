@@ -10,7 +10,7 @@ namespace vk::bench {
 namespace {
 
 // Changes whenever the generator writes other rows: older databases are made again.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;  // 3: databases with the history
 
 QString describe(const BenchData& data)
 {

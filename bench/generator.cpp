@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "generator_internal.h"
+#include "history.h"
 #include "schema.h"
 
 #include <QDir>
@@ -370,6 +371,7 @@ Result<GeneratedCounts> generateDatabase(const QString& path, const GeneratorSpe
     if (!attached)
         return attached.error();
     db::Database& db = *attached;
+    history::BatchMark batch(db);  // generated rows are not changes anybody made
 
     Random random(setup.seed);
     GeneratedCounts counts;

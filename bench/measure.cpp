@@ -1,5 +1,7 @@
 #include "measure.h"
 
+#include "history.h"
+
 #include <QFile>
 #include <QTextStream>
 
@@ -89,6 +91,15 @@ int Options::number(const QString& name, int fallback) const
     bool ok = false;
     const int n = text(name).toInt(&ok);
     return ok ? n : fallback;
+}
+
+Status setHistoryTriggers(const db::Database& db, bool active)
+{
+    for (const QString& table : history::trackedTables())
+        VK_TRY(db.executeRaw(QStringLiteral("ALTER TRIGGER HIS_%1 %2")
+                                 .arg(table, active ? QStringLiteral("ACTIVE")
+                                                    : QStringLiteral("INACTIVE"))));
+    return db.commitRetaining();
 }
 
 } // namespace vk::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database.h"
 #include "result.h"
 
 #include <QElapsedTimer>
@@ -31,6 +32,9 @@ qint64 residentKb();
 qint64 peakResidentKb();
 // Peak resident memory of the finished children of this process, in kilobytes.
 qint64 childrenPeakKb();
+
+// Switches the change-history triggers on or off: the yardstick of what the history costs.
+Status setHistoryTriggers(const db::Database& db, bool active);
 
 // One result line "key value", read back by the report: every measurement prints its own.
 void emitResult(const QString& key, double value);

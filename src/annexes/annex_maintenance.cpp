@@ -1,5 +1,7 @@
 #include "annex_maintenance.h"
 
+#include "history.h"
+
 #include "annex_row.h"
 #include "table_rules.h"
 
@@ -69,6 +71,7 @@ Result<int> copyPreviousExercise(const db::Database& db, int annex, const QStrin
     const QString exerciseText = exercise.trimmed();
     int copied = 0;
 
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto taken = db.query(QStringLiteral("SELECT NUMEROORDRE FROM %1").arg(rules.table())
                                   + companyAndExercise(rules),
@@ -134,7 +137,9 @@ Result<int> copyPreviousExercise(const db::Database& db, int annex, const QStrin
                         .arg(previous, rules.name(), number.toString()));
             ++copied;
         }
-        return {};
+        return history::recordBatch(db, {rules.table(), company, exerciseText,
+                                         QStringLiteral("Copie de l'exercice %1 : %2")
+                                             .arg(previous, history::rowCount(copied))});
     });
     if (!s)
         return s.error();
@@ -160,6 +165,7 @@ Result<int> clearAnnex(const db::Database& db, int annex, const QString& company
     params.insert(QStringLiteral("exercise"), exercise);
     const QString where = companyAndExercise(rules) + condition.sql;
     int deleted = 0;
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(rules.table())
                                    + where,
@@ -167,7 +173,10 @@ Result<int> clearAnnex(const db::Database& db, int annex, const QString& company
         if (!count)
             return count.error();
         deleted = count->toInt();
-        return db.execute(QStringLiteral("DELETE FROM %1").arg(rules.table()) + where, params);
+        VK_TRY(db.execute(QStringLiteral("DELETE FROM %1").arg(rules.table()) + where, params));
+        return history::recordBatch(db, {rules.table(), company, exercise,
+                                         QStringLiteral("Effacement : %1")
+                                             .arg(history::rowCount(deleted))});
     });
     if (!s)
         return s.error().withContext(

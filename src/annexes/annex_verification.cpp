@@ -1,5 +1,7 @@
 #include "annex_verification.h"
 
+#include "history.h"
+
 #include "annex_row.h"
 #include "annex_rules.h"
 
@@ -33,6 +35,8 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
 
     // One pass: the rows are read by one cursor, normalised by the same rules as the edit
     // window, and the rows that changed are written back by one prepared statement.
+    // A batch: the history keeps one summary instead of the changed rows.
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         const QString key = QStringLiteral(" WHERE %1 = :company AND EXERCICE = :exercise")
                                 .arg(rules->companyColumn());
@@ -109,7 +113,12 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
             if (visit)
                 visit(cursor->columns(), done->size() == row.size() ? *done : row);
         }
-        return {};
+        return history::recordBatch(
+            db, {rules->table(), company, exercise,
+                 QStringLiteral("Vérification de l'%1 : lignes lues %2, modifiées %3")
+                     .arg(rules->name())
+                     .arg(summary.rows)
+                     .arg(summary.changedRows)});
     });
     if (!s)
         return s.error();

@@ -2,6 +2,7 @@
 
 #include "company_windows.h"
 #include "dialogs.h"
+#include "history.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +52,15 @@ void InitialisationWindow::confirm()
         return;
     }
     // No commit of its own: the next commit of the shared transaction makes it durable.
-    if (Status s = m_context.db().execute(QStringLiteral("EXECUTE PROCEDURE INITIALISATION")); !s) {
+    // The history stays, with one entry for the whole initialisation.
+    const db::Database& db = m_context.db();
+    Status s = [&]() -> Status {
+        history::BatchMark batch(db);
+        VK_TRY(db.execute(QStringLiteral("EXECUTE PROCEDURE INITIALISATION")));
+        return history::recordBatch(db, {QStringLiteral("INITIALISATION"), {}, {},
+                                         QStringLiteral("Initialisation de la base")});
+    }();
+    if (!s) {
         ui::showError(this, s.error());
         return;
     }

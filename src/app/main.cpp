@@ -1,9 +1,13 @@
 #include "app_context.h"
+#include "application_identity.h"
 #include "commands.h"
 #include "dialogs.h"
+#include "first_start.h"
+#include "interruption.h"
 #include "main_window.h"
 #include "shell_commands.h"
 #include "subsystem_windows.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -17,11 +21,17 @@ int main(int argc, char** argv)
     // A full disk or a file-size quota makes the write fail with a message, not the program.
     ::signal(SIGXFSZ, SIG_IGN);
 #endif
+    vk::reserveInterruptionSignalsForMainThread();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Veskaro"));
+    vk::app::setApplicationIdentity();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    vk::ui::useFrench();
+    vk::app::quitOnTerminationSignals(&app);
 
-    vk::ui::AppContext context(vk::Settings::load());
+    std::optional<vk::Settings> settings = vk::app::startupSettings(QApplication::arguments());
+    if (!settings)  // the first start was left (or interrupted) before the data had a place
+        return vk::interruptionSignal() ? vk::interruptedExitStatus() : 0;
+    vk::ui::AppContext context(*settings);
     vk::app::registerShellCommands();
     vk::app::registerSubsystemWindows();
 
@@ -44,5 +54,5 @@ int main(int argc, char** argv)
             window.grab().save(screenshot);
             QApplication::quit();
         });
-    return app.exec();
+    return vk::app::runEventLoop();
 }

@@ -26,6 +26,14 @@ void registerShellCommands()
     handlers.registerAction(QStringLiteral("Quitter"),
                             [](ui::AppContext&, QWidget* main) { main->close(); });
 
+    // The company list of the annex edit windows: writes the chosen company's code.
+    ui::registerPicker(QStringLiteral("societe"),
+                       [](ui::EditWindow& editor, const QString& column, const QString&) {
+                           if (std::optional<QString> chosen =
+                                   pickCompany(editor.context(), &editor))
+                               if (Status s = editor.setValue(column, *chosen); !s)
+                                   ui::showError(&editor, s.error());
+                       });
     ui::registerPicker(QStringLiteral("fichier-paie"),
                        [](ui::EditWindow& editor, const QString& column, const QString&) {
                            const QString file = QFileDialog::getOpenFileName(

@@ -3,6 +3,7 @@
 #include "annex_printing.h"
 #include "annex_register.h"
 #include "filing_windows.h"
+#include "history_windows.h"
 #include "import_windows.h"
 #include "monthly_windows.h"
 #include "reconciliation_window.h"
@@ -23,6 +24,7 @@ void registerSubsystemWindows()
     imports::registerImportWindows();
     filing::ui::registerFilingWindows();
     reconciliation::ui::registerReconciliationWindows();
+    registerHistoryWindows();
     wirePrinting();
 }
 

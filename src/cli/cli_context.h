@@ -68,6 +68,7 @@ using CommandFn = int (*)(Context&, Args&);
 struct Command {
     const char* name;
     const char* usage;
+    const char* summary;  // one French sentence for --help and the manual page
     CommandFn run;
 };
 

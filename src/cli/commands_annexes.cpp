@@ -3,7 +3,7 @@
 #include "annex_rules.h"
 #include "annex_verification.h"
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 
 namespace vk::cli {
 

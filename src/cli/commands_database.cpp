@@ -1,7 +1,7 @@
 // init-db and sql: creating the database and running one statement.
 
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 #include "formats.h"
 #include "schema.h"
 
@@ -17,6 +17,9 @@ int runInitDb(Context& ctx, Args& args)
     const bool force = args.flag(QStringLiteral("--force"));
     if (!args.unknownOption().isEmpty() || !args.positional().isEmpty())
         return kUsage;
+    // Without a configuration the path would be the placeholder text, made into a directory.
+    if (!ctx.settings().iniFound)
+        return ctx.fail(ctx.settings().searchedText());
     const QString path = ctx.settings().databasePath();
     const bool remote = db::isRemotePath(path);
 

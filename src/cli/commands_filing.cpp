@@ -1,7 +1,7 @@
 // recap and generate: the recap table and the filing files.
 
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 #include "company_key.h"
 #include "filing_format.h"
 #include "generation.h"

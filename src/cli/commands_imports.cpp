@@ -2,7 +2,7 @@
 // import: a spreadsheet (or another database's table) into an annex or a reference table.
 
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 #include "import_plan.h"
 #include "payroll_import.h"
 

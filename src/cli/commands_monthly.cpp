@@ -1,7 +1,7 @@
 // tej-xml: the monthly withholding declaration as the TEJ platform's XML file.
 
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 #include "tej_declaration.h"
 
 #include <QDir>

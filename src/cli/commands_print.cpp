@@ -2,9 +2,10 @@
 // window.
 
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 #include "documents.h"
 #include "formats.h"
+#include "recap.h"
 #include "report_render.h"
 
 #include <QGuiApplication>
@@ -154,6 +155,11 @@ int runPrint(Context& ctx, Args& args)
     o.company = company->code;
     o.exercise = company->exercise;
 
+    // The recap table holds whichever recap was computed last: compute this one's.
+    if (kind->readsRecap)
+        if (auto computed = filing::computeRecap(*ctx.database(), o.company, o.exercise);
+            !computed)
+            return ctx.fail(computed.error());
     auto documents = kind->prepare(*ctx.database(), o);
     if (!documents)
         return ctx.fail(documents.error());

@@ -1,7 +1,7 @@
 // reconcile: the journal, the monthly declarations and the annexes compared per beneficiary.
 
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 #include "reconciliation_output.h"
 
 namespace vk::cli {

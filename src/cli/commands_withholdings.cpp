@@ -3,7 +3,7 @@
 #include "annex1_from_salaries.h"
 #include "annexes_from_journal.h"
 #include "cli_context.h"
-#include "commands.h"
+#include "cli_commands.h"
 #include "period.h"
 
 namespace vk::cli {

@@ -1,7 +1,12 @@
 #include "database.h"
 
 #include "firebird_internal.h"
+#include "interruption.h"
 #include "sql_params.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSysInfo>
 
 #include <ibase.h>
 
@@ -170,13 +175,24 @@ void Connection::endTransaction(FbStatus& status, bool commitIt)
         return;
     ITransaction* t = transaction;
     transaction = nullptr;
-    if (commitIt)
+    // After SIGINT/SIGTERM nothing more is committed, closing included.
+    if (commitIt && !interruptionSignal())
         t->commit(&status);
     else
         t->rollback(&status);
 }
 
 namespace {
+
+QByteArray processName()
+{
+    QString name = QCoreApplication::instance()
+                       ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                       : QString();
+    if (name.isEmpty())
+        name = QStringLiteral("veskaro");
+    return name.toUtf8();
+}
 
 Result<std::shared_ptr<Connection>> openConnection(const QString& path, int createDialect,
                                                    const AttachOptions& options)
@@ -188,6 +204,14 @@ Result<std::shared_ptr<Connection>> openConnection(const QString& path, int crea
         dpb->insertString(&status, isc_dpb_password, options.password.toUtf8().constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&status, isc_dpb_connect_timeout, options.connectTimeoutSeconds);
+        // The workstation the history names: this program and its process id (the server
+        // adds the client's address).
+        const QByteArray process = processName();
+        dpb->insertString(&status, isc_dpb_process_name, process.constData());
+        dpb->insertInt(&status, isc_dpb_process_id, int(QCoreApplication::applicationPid()));
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        if (!host.isEmpty())
+            dpb->insertString(&status, isc_dpb_host_name, host.constData());
         if (createDialect) {
             dpb->insertInt(&status, isc_dpb_sql_dialect, createDialect);
             dpb->insertInt(&status, isc_dpb_page_size, 8192);
@@ -237,7 +261,10 @@ QString connectionFailure(const QString& path, const Error& e)
 
 Result<Database> Database::attach(const QString& path, const AttachOptions& options)
 {
-    auto conn = openConnection(path, 0, options);
+    auto conn = [&] {
+        const InterruptionHold hold;  // the client library sets its own handlers on attaching
+        return openConnection(path, 0, options);
+    }();
     if (!conn)
         return Error{connectionFailure(path, conn.error()), conn.error().gdsCode};
     return Database(std::move(conn.value()));
@@ -245,7 +272,10 @@ Result<Database> Database::attach(const QString& path, const AttachOptions& opti
 
 Result<Database> Database::create(const QString& path, int dialect, const AttachOptions& options)
 {
-    auto conn = openConnection(path, dialect, options);
+    auto conn = [&] {
+        const InterruptionHold hold;
+        return openConnection(path, dialect, options);
+    }();
     if (!conn)
         return Error{QStringLiteral("Impossible de créer la base de données « %1 » : %2")
                          .arg(path, conn.error().message),
@@ -362,6 +392,7 @@ Status Database::commitRetaining() const
 {
     if (!m_conn)
         return notConnected();
+    VK_TRY(checkNotInterrupted());
     if (m_conn->unitDepth > 0)
         return {};  // the enclosing unit decides
     return guarded([&](FbStatus& status) -> Status {
@@ -386,6 +417,7 @@ Status Database::commit() const
 {
     if (!m_conn)
         return notConnected();
+    VK_TRY(checkNotInterrupted());
     return guarded([&](FbStatus& status) -> Status {
         m_conn->endTransaction(status, true);
         return {};

@@ -1,5 +1,7 @@
 #include "history.h"
 
+#include "money.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -217,7 +219,8 @@ QString shownValue(const QVariant& stored, bool isFloat)
         return text;
     bool ok = false;
     const double v = text.toDouble(&ok);
-    return ok ? QString::number(v, 'f', 3) : text;
+    const auto millimes = ok ? domain::millimesOf(v) : std::nullopt;
+    return millimes ? domain::decimalText(*millimes, domain::kAmountDecimals, true) : text;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "saved_file.h"
 
+#include "interruption.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -13,6 +15,10 @@ Status saveFile(const QString& path, const QByteArray& bytes)
                     && file.flush();
     // The size on disk, not the count the buffers accepted.
     complete = complete && file.size() == bytes.size();
+    if (complete && interruptionSignal()) {
+        file.cancelWriting();  // the older file stays
+        return checkNotInterrupted();
+    }
     if (complete && file.commit())
         return {};
     const QString reason = file.error() != QFileDevice::NoError

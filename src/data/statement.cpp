@@ -1,6 +1,7 @@
 #include "statement.h"
 
 #include "firebird_internal.h"
+#include "interruption.h"
 
 using namespace Firebird;
 
@@ -132,6 +133,7 @@ Result<Row> Statement::execute()
 {
     if (!m_h->prepared)
         return Error::of(QStringLiteral("Requête non préparée."));
+    VK_TRY(checkNotInterrupted());
     return guarded([&](FbStatus& status) -> Result<Row> {
         Prepared& p = *m_h->prepared;
         Connection& conn = *p.conn;
@@ -156,6 +158,7 @@ Result<Cursor> Statement::open()
 {
     if (!m_h->prepared)
         return Error::of(QStringLiteral("Requête non préparée."));
+    VK_TRY(checkNotInterrupted());
     return guarded([&](FbStatus& status) -> Result<Cursor> {
         Prepared& p = *m_h->prepared;
         Connection& conn = *p.conn;

@@ -1,5 +1,6 @@
 #include "file_set.h"
 
+#include "interruption.h"
 #include "saved_file.h"
 
 #include <QDir>
@@ -170,6 +171,9 @@ Status writeFilesTogether(const QString& directory, const std::vector<OutputFile
         if (QFileInfo(dir.filePath(files[i].name)).isDir())
             return ioError(dir.filePath(files[i].name),
                            QStringLiteral("un répertoire porte ce nom"));
+
+    // Interrupted (SIGINT/SIGTERM): the temporaries go, the older set stays.
+    VK_TRY(checkNotInterrupted());
 
     // Every file is complete: from here on the new set is the one kept.
     QSaveFile journal(dir.filePath(kJournal));

@@ -4,6 +4,7 @@
 #include "annex_verification.h"
 #include "company_key.h"
 #include "declaration_files.h"
+#include "filing_history.h"
 #include "filing_format.h"
 
 #include <QDir>
@@ -125,8 +126,20 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
 
     report(QStringLiteral("Écriture des fichiers"));
     VK_TRY(writeFilesTogether(request.directory, files));
-    for (const OutputFile& f : files)
+    history::FilingRecord filed{request.company, request.exercise.toInt(), 0,
+                                QString::fromLatin1(history::kDeclarationFiling),
+                                QDir(request.directory).absolutePath(), {}};
+    for (OutputFile& f : files) {
         result.files << f.name;
+        filed.files.push_back({f.name, std::move(f.content)});
+    }
+    if (request.keepInHistory) {
+        auto number = history::recordFiling(db, filed);
+        if (!number)
+            return number.error().withContext(
+                QStringLiteral("Les fichiers sont écrits mais ne sont pas conservés"));
+        result.filingNumber = *number;
+    }
     if (progress)
         progress(stepCount, stepCount, QStringLiteral("Fichiers de déclaration Crées"));
     return result;

@@ -33,6 +33,9 @@ struct GenerationRequest {
     // all the same, false stops the generation with nothing written. Unset: files.
     std::function<bool(const std::vector<FilingWarning>&)> confirmWarnings;
     FilingCheck extraChecks;  // unset: the checks of the filing alone
+    // The files written are kept in the filing history; only the benchmark's yardstick
+    // turns this off.
+    bool keepInHistory = true;
 };
 
 struct GenerationReport {
@@ -40,6 +43,7 @@ struct GenerationReport {
     std::vector<int> correctedLines;  // recap lines filed with a hand correction
     AnnexPresence present{};
     int formatVersion = 0;          // the filing format the files follow (2023, 2025)
+    int filingNumber = 0;           // the set's number in the filing history (DEPOT)
     std::vector<FilingWarning> warnings;  // filed through
 };
 

@@ -26,6 +26,16 @@ double numberOr0(const QVariant& v)
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
+// A stored amount as it counts in a recap sum: in whole millimes, as each annex row is filed,
+// so that a recap row is the sum of the figures of the annex files. What cannot be rounded
+// stays as it is for the checks of recapAmount to name it.
+double filedDinars(const QVariant& v)
+{
+    const double dinars = numberOr0(v);
+    const auto millimes = domain::millimesOf(dinars);
+    return millimes ? domain::dinarsOf(*millimes) : dinars;
+}
+
 // What one computation yields before anything is stored.
 struct Computation {
     std::vector<QString> codes;      // slot n: fiscal code of the n-th type
@@ -82,20 +92,20 @@ Status checkAnnexIVKinds(const db::Database& db, const QString& company, const Q
                               bad->rows[0][1].toString()));
 }
 
-// One aggregate pass over an annex: its row count and, per rule, the two sums.
+// One pass over an annex's rows: whether it has any and, per rule, the two sums.
 Status accumulateAnnex(const db::Database& db, const FilingFormat& format, int annex,
                        const QVariantMap& params, Computation& c)
 {
-    QStringList columns{QStringLiteral("COUNT(*)")};
+    QStringList columns{QStringLiteral("1")};
     std::vector<const RecapRule*> rules;
     for (const RecapRule& r : format.recapRules) {
         if (r.annex != annex)
             continue;
         rules.push_back(&r);
-        columns << QStringLiteral("SUM(CASE WHEN (%1) THEN %2 END)")
+        columns << QStringLiteral("CASE WHEN (%1) THEN %2 END")
                        .arg(QLatin1String(r.condition),
                             r.base ? QLatin1String(r.base) : QLatin1String("0"));
-        columns << QStringLiteral("SUM(CASE WHEN (%1) THEN %2 END)")
+        columns << QStringLiteral("CASE WHEN (%1) THEN %2 END")
                        .arg(QLatin1String(r.condition), QLatin1String(r.withheld));
     }
     auto sums = db.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
@@ -104,13 +114,13 @@ Status accumulateAnnex(const db::Database& db, const FilingFormat& format, int a
                          params);
     if (!sums)
         return sums.error();
-    const db::Row& row = sums->rows.at(0);
-    c.present[size_t(annex - 1)] = row[0].toLongLong() > 0;
-    for (size_t i = 0; i < rules.size(); ++i) {
-        const size_t slot = size_t(rules[i]->row);
-        c.base[slot] += numberOr0(row[1 + 2 * i]);
-        c.withheld[slot] += numberOr0(row[2 + 2 * i]);
-    }
+    c.present[size_t(annex - 1)] = !sums->rows.empty();
+    for (const db::Row& row : sums->rows)
+        for (size_t i = 0; i < rules.size(); ++i) {
+            const size_t slot = size_t(rules[i]->row);
+            c.base[slot] += filedDinars(row[1 + 2 * i]);
+            c.withheld[slot] += filedDinars(row[2 + 2 * i]);
+        }
     return {};
 }
 
@@ -118,9 +128,8 @@ Status accumulateAnnex(const db::Database& db, const FilingFormat& format, int a
 Status accumulateAnnexVII(const db::Database& db, const FilingFormat& format,
                           const QVariantMap& params, Computation& c)
 {
-    auto sums = db.query(QStringLiteral("SELECT NUMERORECAP, COUNT(*), SUM(MONTANTPAYES), "
-                                        "SUM(RETENUALASOURCE) FROM ANNEXEVII WHERE %1 "
-                                        "GROUP BY NUMERORECAP")
+    auto sums = db.query(QStringLiteral("SELECT NUMERORECAP, 1, MONTANTPAYES, RETENUALASOURCE "
+                                        "FROM ANNEXEVII WHERE %1")
                              .arg(keyCondition(7)),
                          params);
     if (!sums)
@@ -130,8 +139,8 @@ Status accumulateAnnexVII(const db::Database& db, const FilingFormat& format,
         const int slot = row[0].isNull() ? 0 : row[0].toInt();
         if (slot < 1 || slot > format.recapTypeCount)
             continue;  // no recap row of that number
-        c.base[size_t(slot)] += numberOr0(row[2]);
-        c.withheld[size_t(slot)] += numberOr0(row[3]);
+        c.base[size_t(slot)] += filedDinars(row[2]);
+        c.withheld[size_t(slot)] += filedDinars(row[3]);
     }
     return {};
 }
@@ -170,7 +179,7 @@ Result<QString> recapAmount(const db::Database& db, const FilingFormat& format, 
                             bool base, double dinars, const QVariantMap& params)
 {
     const QString what = base ? QStringLiteral("la base") : QStringLiteral("la retenue");
-    auto m = toMillimes(dinars);
+    auto m = domain::millimesOf(dinars);
     if (!m || *m > kMaxFieldMillimes)
         return Error::of(QStringLiteral("Tableau récapitulatif, ligne %1 : %2 (%3) dépasse les "
                                         "15 chiffres du fichier de déclaration.")
@@ -328,7 +337,7 @@ Result<std::vector<RecapRow>> readRecapRows(const db::Database& db)
 Status applyCorrection(std::vector<RecapLine>& lines, const RecapCorrection& correction)
 {
     auto amountText = [](double dinars, const QString& what) -> Result<QString> {
-        auto m = toMillimes(dinars);
+        auto m = domain::millimesOf(dinars);
         if (!m || *m < 0 || *m > kMaxFieldMillimes)
             return Error::of(QStringLiteral("%1 (%2) doit être un montant positif d'au plus 15 "
                                             "chiffres en millimes.")

@@ -60,28 +60,9 @@ RecordLayout& RecordLayout::add(const QString& name, int w, FieldKind kind, bool
     return *this;
 }
 
-std::optional<qint64> roundHalfAway(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) > 9.0e17)
-        return std::nullopt;
-    // Fifteen significant digits is what the amount held as typed; beyond is binary noise.
-    // The cleaning moves a value by less than 1e-14 of its size: unless the value lies that
-    // close to a half, it cannot change the rounding, and the text round trip is skipped.
-    const double half = std::floor(value) + 0.5;
-    if (std::fabs(value - half) > std::max(std::fabs(value), 1.0) * 2e-14)
-        return static_cast<qint64>(std::round(value));
-    const double cleaned = QString::number(value, 'g', 15).toDouble();
-    return static_cast<qint64>(std::round(cleaned));
-}
-
-std::optional<qint64> toMillimes(double dinars)
-{
-    return roundHalfAway(dinars * 1000.0);
-}
-
 QString millimesText(qint64 millimes, int width)
 {
-    return QString::number(millimes).rightJustified(width, u'0');
+    return domain::fixedDigits(millimes, width);
 }
 
 RecordEncoder::RecordEncoder() : m_encoder(kCodePage) {}
@@ -167,7 +148,7 @@ Status RecordEncoder::appendField(QByteArray& out, const LayoutField& field,
         auto dinars = numberOf(value);
         if (!dinars)
             return Error::of(QStringLiteral("« %1 » n'est pas un montant").arg(shown(value)));
-        auto m = toMillimes(*dinars);
+        auto m = domain::millimesOf(*dinars);
         if (!m || *m > kMaxFieldMillimes)
             return Error::of(QStringLiteral("montant trop grand (%1), au plus %2 chiffres en "
                                             "millimes")
@@ -188,7 +169,7 @@ Status RecordEncoder::appendField(QByteArray& out, const LayoutField& field,
         auto n = numberOf(value);
         if (!n)
             return Error::of(QStringLiteral("« %1 » n'est pas un nombre").arg(shown(value)));
-        auto rounded = roundHalfAway(rate ? *n * 100.0 : *n);
+        auto rounded = domain::roundToUnits(*n, rate ? 2 : 0);
         if (!rounded)
             return Error::of(QStringLiteral("« %1 » n'est pas un nombre").arg(shown(value)));
         const QString what = rate ? QStringLiteral("taux") : QStringLiteral("nombre");

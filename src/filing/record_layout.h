@@ -47,11 +47,6 @@ struct RecordLayout {
 // Largest amount a 15-digit field holds, in millimes.
 constexpr qint64 kMaxFieldMillimes = 999'999'999'999'999LL;
 
-// Dinars to millimes, halves away from zero. Amounts are doubles: binary noise such as
-// 1062.4999999999998 must round like the decimal 1062.5 the user typed. Empty when not finite.
-std::optional<qint64> toMillimes(double dinars);
-// Rounds a double to an integer, halves away from zero, after the same decimal cleaning.
-std::optional<qint64> roundHalfAway(double value);
 // 15 digits with leading zeros (the pattern "000000000000000"); no sign.
 QString millimesText(qint64 millimes, int width = 15);
 

@@ -1,5 +1,7 @@
 #include "import_targets.h"
 
+#include "history.h"
+
 namespace vk::imports {
 
 namespace {
@@ -172,12 +174,16 @@ QString clearQuestion(const ImportTarget& target, const TableContents& contents)
 Result<int> clearTable(const db::Database& db, const ImportTarget& target)
 {
     int deleted = 0;
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(target.table));
         if (!rows)
             return rows.error();
         deleted = rows->toInt();
-        return db.execute(QStringLiteral("DELETE FROM %1").arg(target.table));
+        VK_TRY(db.execute(QStringLiteral("DELETE FROM %1").arg(target.table)));
+        return history::recordBatch(db, {target.table, {}, {},
+                                         QStringLiteral("Effacement de %1 : %2")
+                                             .arg(target.label, history::rowCount(deleted))});
     });
     if (!s)
         return s.error().withContext(

@@ -1,6 +1,7 @@
 #include "payroll_import.h"
 
 #include "dataset.h"
+#include "history.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -223,6 +224,7 @@ Result<PayrollSummary> importPayroll(const db::Database& db, const PayrollImport
     ds.setParam(QStringLiteral("exercice"), request.exercise);
     const QVariantMap scope = {{QStringLiteral("code"), request.companyCode},
                                {QStringLiteral("exercice"), request.exercise}};
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto before = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ANNEXEI WHERE "
                                                "CODESOCIETE = :code AND EXERCICE = :exercice"),
@@ -250,7 +252,11 @@ Result<PayrollSummary> importPayroll(const db::Database& db, const PayrollImport
         if (request.progress && !request.progress(number, total))
             return cancelled;
         summary.employees = number;
-        return {};
+        return history::recordBatch(
+            db, {kTable, request.companyCode, request.exercise,
+                 QStringLiteral("Importation de la paie « %1 » : %2 (%3 remplacées)")
+                     .arg(shown(path), history::rowCount(number))
+                     .arg(summary.replacedRows)});
     });
     ds.cancel();
     if (!s)

@@ -1,5 +1,7 @@
 #include "operation_rules.h"
 
+#include "money.h"
+
 #include <cmath>
 
 namespace vk::monthly {
@@ -136,7 +138,8 @@ Status applyChoice(data::Dataset& operation, const char* codeColumn, const char*
     // A code delivered without a rate leaves the rate the user typed.
     if (rate.isNull() || !rate.isValid())
         return {};
-    const double rounded = std::round(rate.toDouble() * 10000) / 10000;
+    const auto units = domain::roundToUnits(rate.toDouble(), 4);
+    const double rounded = units ? double(*units) / 10000 : rate.toDouble();
     VK_TRY(operation.setValue(QString::fromLatin1(rateColumn), rounded));
     return recomputeOperation(operation, QString::fromLatin1(rateColumn));
 }

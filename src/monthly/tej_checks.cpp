@@ -3,6 +3,8 @@
 #include "tej_declaration.h"
 #include "tej_format.h"
 
+#include "formats.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -174,6 +176,13 @@ private:
         if (op.hasAdditionalTax()) {
             figure(op.taxRate, "le taux de la taxe additionnelle (TAUXTAXEADD)");
             figure(op.taxAmount, "le montant de la taxe additionnelle (MONTANTTAXE)");
+        } else if (domain::millimesOf(op.taxAmount).value_or(1) != 0
+                   || domain::roundToUnits(op.taxRate, 2).value_or(1) != 0) {
+            // The file names each tax by its code: without one the tax would leave the file
+            // while the net servi still has it taken off.
+            field(QStringLiteral("la taxe additionnelle (montant %1, taux %2) n'a pas de code "
+                                 "(CODETAXEADD) : choisissez la taxe dans la liste.")
+                      .arg(formatAmount(op.taxAmount), formatAmount(op.taxRate, 2)));
         }
         if (op.hasForeignCurrency()) {
             figure(op.exchangeRate, "le taux de change (TAUXDECHANGE)");

@@ -1,7 +1,11 @@
 #include "tej_declaration.h"
 
+#include "filing_history.h"
+#include "money.h"
+
 #include "saved_file.h"
 #include "tej_format.h"
+#include "tej_schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,7 +87,7 @@ bool TejOperation::hasForeignCurrency() const
     return !currency.isEmpty() && currency != QLatin1String("TND");
 }
 
-qint64 toMillimes(double dinars) { return tej::toUnits(dinars, 3); }
+qint64 toMillimes(double dinars) { return tej::toUnits(dinars, domain::kAmountDecimals); }
 
 Result<TejDeclaration> loadTejDeclaration(const db::Database& db, int number)
 {
@@ -163,9 +167,23 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
     auto path = fileInside(directory, tejFileName(*declaration));
     if (!path)
         return path.error();
+    const QByteArray xml = renderTejXml(*declaration);
+    // The platform's own schema has the last word: what it would refuse is not written.
+    if (const QStringList refused = tejSchemaProblems(xml); !refused.isEmpty())
+        return Error::of(QStringLiteral("Fichier XML non généré : le schéma de la plateforme TEJ "
+                                        "refuse la déclaration n° %1.\n%2")
+                             .arg(number)
+                             .arg(refused.join(u'\n')));
     // Written beside the target and renamed over it once complete: an interrupted run leaves
     // the previous file, never half of a new one.
-    VK_TRY(saveFile(*path, renderTejXml(*declaration)));
+    VK_TRY(saveFile(*path, xml));
+    history::FilingRecord filed{declaration->companyCode, declaration->exercise,
+                                declaration->month, QString::fromLatin1(history::kTejFiling),
+                                QDir(directory).absolutePath(),
+                                {{tejFileName(*declaration), xml}}};
+    if (auto kept = history::recordFiling(db, filed); !kept)
+        return kept.error().withContext(
+            QStringLiteral("Le fichier est écrit mais n'est pas conservé"));
     return *path;
 }
 

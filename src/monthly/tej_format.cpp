@@ -1,5 +1,6 @@
 #include "tej_format.h"
 
+#include "money.h"
 #include "schema.h"
 
 #include <QRegularExpression>
@@ -48,47 +49,24 @@ bool isSchemaRate(double rate)
 {
     if (!std::isfinite(rate) || rate < 0 || rate > 100)
         return false;
-    const double hundredths = rate * 100;
-    return std::fabs(hundredths - std::round(hundredths)) < 1e-6;
+    const auto hundredths = domain::roundToUnits(rate, 2);
+    return hundredths && std::fabs(rate * 100 - double(*hundredths)) < 1e-6;
 }
 
 qint64 toUnits(double value, int decimals)
 {
-    // Rounding first to 10^-6 drops the representation error (2.0005 is 2.000499999...).
-    const double micro = std::round(value * 1e6);
-    return std::llround(micro / std::pow(10.0, 6 - decimals));
+    // The checks before writing keep every figure finite and within 15 digits.
+    return domain::roundToUnits(value, decimals).value_or(0);
 }
 
 QString decimalText(double value, int maxDecimals)
 {
-    const double scale = std::pow(10.0, maxDecimals);
-    double rounded = std::round(value * scale) / scale;
-    if (rounded == 0)
-        rounded = 0;  // no "-0"
-    QString text = QString::number(rounded, 'g', 15);
-    if (text.contains(u'e')) {
-        text = QString::number(rounded, 'f', maxDecimals);
-        if (text.contains(u'.')) {
-            while (text.endsWith(u'0'))
-                text.chop(1);
-            if (text.endsWith(u'.'))
-                text.chop(1);
-        }
-    }
-    return text;
+    return domain::decimalText(toUnits(value, maxDecimals), maxDecimals);
 }
 
 QString scaledText(qint64 units, int decimals)
 {
-    const bool negative = units < 0;
-    const quint64 magnitude = negative ? quint64(-(units + 1)) + 1 : quint64(units);
-    quint64 divisor = 1;
-    for (int i = 0; i < decimals; ++i)
-        divisor *= 10;
-    QString text = QString::number(magnitude / divisor);
-    if (decimals > 0)
-        text += u'.' + QString::number(magnitude % divisor).rightJustified(decimals, u'0');
-    return negative ? u'-' + text : text;
+    return domain::decimalText(units, decimals, true);
 }
 
 QString dateText(const QDate& date)

@@ -24,8 +24,8 @@ bool isSchemaRate(double rate);
 QString decimalText(double value, int maxDecimals);
 // Whole units of 10^-decimals written with exactly that many decimals: (1250, 2) is 12.50.
 QString scaledText(qint64 units, int decimals);
-// Rounded half away from zero to 10^-decimals units, after removing the noise of binary
-// floating point (2.0005 dinars are 2001 millimes).
+// Whole units of 10^-decimals by the one rounding of money.h (2.0005 dinars are 2001
+// millimes); 0 for what the checks refuse (not finite, beyond 15 digits).
 qint64 toUnits(double value, int decimals);
 
 // DD/MM/YYYY.

@@ -34,12 +34,12 @@ class Ledger {
 public:
     explicit Ledger(bool keepRows) : m_keepRows(keepRows) {}
 
-    void add(const QString& kind, const QString& identifier, const QString& name,
-             SourceRow row)
+    // The name is read only for a beneficiary met for the first time.
+    void add(const QString& kind, const QString& identifier, const QVariant& name, SourceRow row)
     {
         Beneficiary& b = beneficiary(normaliseIdentifier(kind, identifier));
-        if (b.name.isEmpty())
-            b.name = name;
+        if (b.name.isEmpty() && !name.isNull())
+            b.name = name.toString().trimmed();
         if (row.counted) {
             Amounts& a = b.amounts[size_t(row.source)];
             a.gross += row.amounts.gross;
@@ -53,28 +53,45 @@ public:
 
     std::vector<Beneficiary> take()
     {
-        std::sort(m_list.begin(), m_list.end(), [](const Beneficiary& a, const Beneficiary& b) {
-            if (a.identifier.value != b.identifier.value)
-                return a.identifier.value < b.identifier.value;
-            return a.identifier.kind < b.identifier.kind;
+        // The engine hands the rows in no particular order (no sort asked: it costs more
+        // than the comparison itself on a large company).
+        if (m_keepRows)
+            for (Beneficiary& b : m_list)
+                std::sort(b.rows.begin(), b.rows.end(), [](const SourceRow& x, const SourceRow& y) {
+                    return x.source != y.source ? x.source < y.source : x.order < y.order;
+                });
+        // Indices sorted, then each beneficiary moved once.
+        std::vector<size_t> order(m_list.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [this](size_t x, size_t y) {
+            const BeneficiaryIdentifier& a = m_list[x].identifier;
+            const BeneficiaryIdentifier& b = m_list[y].identifier;
+            const int c = QStringView(a.value).compare(QStringView(b.value));
+            return c != 0 ? c < 0 : a.kind < b.kind;
         });
-        return std::move(m_list);
+        std::vector<Beneficiary> sorted;
+        sorted.reserve(m_list.size());
+        for (size_t i : order)
+            sorted.push_back(std::move(m_list[i]));
+        m_list.clear();
+        return sorted;
     }
 
 private:
     Beneficiary& beneficiary(BeneficiaryIdentifier id)
     {
-        const QString key = id.key();
-        auto it = m_index.constFind(key);
-        if (it != m_index.constEnd())
+        QHash<QString, size_t>& index = m_index[size_t(id.kind)];
+        auto it = index.constFind(id.value);
+        if (it != index.constEnd())
             return m_list[*it];
-        m_index.insert(key, m_list.size());
+        index.insert(id.value, m_list.size());
         m_list.push_back(Beneficiary{std::move(id), {}, {}, {}});
         return m_list.back();
     }
 
     bool m_keepRows;
-    QHash<QString, size_t> m_index;
+    std::array<QHash<QString, size_t>, 3> m_index;  // by identifier class, then value
     std::vector<Beneficiary> m_list;
 };
 
@@ -88,7 +105,7 @@ Result<bool> readAnnexes(const db::Database& db, const QVariantMap& params, Ledg
         auto statement = db.prepare(
             QStringLiteral("SELECT NUMEROORDRE, TYPEIDENTIFIANT, IDENTIFIANTBENEFICIAIRE, "
                            "RAISONSOCIALE, NUMEROTYPE, %1, %2 FROM %3 WHERE IDENTIFIANT = :code "
-                           "AND EXERCICE = :exercice ORDER BY NUMEROORDRE")
+                           "AND EXERCICE = :exercice")
                 .arg(gross.join(u','), withheld.join(u','), table));
         if (!statement)
             return statement.error();
@@ -113,11 +130,12 @@ Result<bool> readAnnexes(const db::Database& db, const QVariantMap& params, Ledg
             for (size_t c = firstWithheld; c < end; ++c)
                 r.amounts.withheld += amountAt(row, c);
             if (ledger.keepRows()) {
+                r.order = qint64(annex) << 32 | row[0].toLongLong();
                 r.reference = QStringLiteral("%1, N° d'ordre %2").arg(name).arg(row[0].toInt());
                 if (!row[4].isNull())
                     r.detail = QStringLiteral("Type %1").arg(row[4].toInt());
             }
-            ledger.add(textAt(row, 1), textAt(row, 2), textAt(row, 3), std::move(r));
+            ledger.add(textAt(row, 1), textAt(row, 2), row[3], std::move(r));
         }
     }
     return any;
@@ -132,7 +150,7 @@ Result<bool> readJournal(const db::Database& db, const QVariantMap& params, Ledg
         "FROM RTENUEALASOURCERECAP R JOIN RTENUEALASOURCE L ON L.CODESOCIETE = R.CODESOCIETE "
         "AND L.EXERCICE = R.EXERCICE AND L.NUMERO = R.NUMERO "
         "WHERE R.CODESOCIETE = :code AND R.EXERCICE = :exercice "
-        "AND L.TYPERETENUE NOT IN (1, 2, 3) ORDER BY R.NUMERO, L.TYPERETENUE"));
+        "AND L.TYPERETENUE NOT IN (1, 2, 3)"));
     if (!rows)
         return rows.error();
     auto cursor = rows->bindAll(params).open();
@@ -151,13 +169,14 @@ Result<bool> readJournal(const db::Database& db, const QVariantMap& params, Ledg
         r.source = Source::Journal;
         r.amounts = {amountAt(row, 6), amountAt(row, 7)};
         if (ledger.keepRows()) {
+            r.order = row[0].toLongLong() << 8 | row[5].toLongLong();
             r.reference = QStringLiteral("Certificat %1").arg(row[0].toInt());
             r.detail = QStringLiteral("Type %1").arg(row[5].toInt());
             const QString ref = textAt(row, 4);
             if (!ref.isEmpty())
                 r.detail += QStringLiteral(", réf. %1").arg(ref);
         }
-        ledger.add(textAt(row, 1), textAt(row, 2), textAt(row, 3), std::move(r));
+        ledger.add(textAt(row, 1), textAt(row, 2), row[3], std::move(r));
     }
     return any;
 }
@@ -308,6 +327,7 @@ Result<bool> readMonthly(const db::Database& db, const QString& company, const Q
         r.amounts = l.amounts;
         r.counted = l.counted;
         if (ledger.keepRows()) {
+            r.order = lineKey(l.declaration, l.line);
             r.reference = QStringLiteral("Déclaration %1 (mois %2), ligne %3")
                               .arg(l.declaration)
                               .arg(l.month, 2, 10, QChar(u'0'))

@@ -31,6 +31,7 @@ struct SourceRow {
     Amounts amounts;
     bool counted = true;  // false: a cancelled or replaced certificate line, shown only
     QString note;         // why it does not count
+    qint64 order = 0;     // the row's place among its source's rows
 };
 
 struct Beneficiary {

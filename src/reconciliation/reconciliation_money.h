@@ -1,14 +1,15 @@
 #pragma once
 
+#include "money.h"
+
 #include <QString>
-#include <QtGlobal>
 
 namespace vk::reconciliation {
 
-using Millimes = qint64;
+using Millimes = vk::domain::Millimes;
 
-// A stored amount (a DOUBLE PRECISION in dinars) in whole millimes: the same rounding as the
-// filing files, so that an amount compares here as it is filed. Null or not finite is 0.
+// A stored amount (a DOUBLE PRECISION in dinars) in whole millimes: the program's one
+// rounding, so that an amount compares here as it is filed and declared. Not finite is 0.
 Millimes storedMillimes(double dinars);
 
 // "1234.500", "-0.250": a point and three decimals, no grouping (the command line's output).

@@ -26,7 +26,7 @@ std::array<Millimes, 7> figures(const std::array<Amounts, kSourceCount>& amounts
 
 double dinars(Millimes m)
 {
-    return double(m) / 1000.0;
+    return vk::domain::dinarsOf(m);
 }
 
 } // namespace

@@ -201,19 +201,14 @@ Result<Prepared> prepare(std::shared_ptr<const Report> report, const db::Databas
 
 QString money(double value)
 {
-    if (!std::isfinite(value))
-        return {};
-    // Same rounding as the millimes of the filing files, so a printed total and the
-    // filed figure never differ by a millime.
-    const double millimes = double(std::llround(value * 1000.0));
-    return vk::formatAmount(millimes / 1000.0, 3);
+    // The rounding of the filing files, so a printed total and the filed figure never differ
+    // by a millime.
+    return domain::formatStored(value, domain::kAmountDecimals);
 }
 
 QString rateText(double value)
 {
-    if (!std::isfinite(value))
-        return {};
-    return vk::formatAmount(double(std::llround(value * 100.0)) / 100.0, 2);
+    return domain::formatStored(value, 2);
 }
 
 QString dateText(const QDate& date)

@@ -1,5 +1,6 @@
 #include "report_layout.h"
 
+#include "money.h"
 #include "report_render.h"
 
 #include <QFontMetricsF>
@@ -65,7 +66,11 @@ void LayoutState::startGroup(int level)
 void LayoutState::accumulate(const Report& report, const Record& row)
 {
     for (size_t i = 0; i < report.sums.size(); ++i) {
-        const double v = report.sums[i].second(row);
+        // Each row counts in whole millimes, as the filing files add it up: a total is the
+        // sum of the amounts printed above it, not a rounding of a sum of stored doubles.
+        double v = report.sums[i].second(row);
+        if (const auto millimes = domain::millimesOf(v))
+            v = domain::dinarsOf(*millimes);
         m_totals[i] += v;
         for (auto& level : m_groupTotals)
             level[i] += v;
@@ -209,9 +214,14 @@ private:
         if (p.style.wrap) {
             while (points > kMinPoints && m_measure.longestWord(p.text, p.style, points) > width)
                 points -= 0.25;
+            if (p.style.wrapInPlace)
+                while (points > kMinPoints
+                       && m_measure.size(p.text, p.style, points, width).height()
+                              > p.rect.height() + 0.2)
+                    points -= 0.25;
             p.style.size = points;
             const double h = m_measure.size(p.text, p.style, points, width).height() + 1.0;
-            if (h > p.rect.height())
+            if (h > p.rect.height() && !p.style.wrapInPlace)
                 p.rect.setHeight(h);
             return;
         }

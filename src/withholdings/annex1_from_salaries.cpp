@@ -1,6 +1,7 @@
 #include "annex1_from_salaries.h"
 
 #include "dataset.h"
+#include "history.h"
 
 namespace vk::withholdings {
 
@@ -76,6 +77,7 @@ Result<int> createAnnexIFromSalaries(const db::Database& db, const QString& code
     if (code.isEmpty() || exercise.isEmpty())
         return Error::of(QStringLiteral("Choisissez d'abord une société."));
     int written = 0;
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto recap = db.query(QLatin1String(kRecapSql), companyParams(code, exercise));
         if (!recap)
@@ -158,7 +160,10 @@ Result<int> createAnnexIFromSalaries(const db::Database& db, const QString& code
             }
             ++written;
         }
-        return {};
+        return history::recordBatch(db, {QStringLiteral("ANNEXEI"), code, exercise,
+                                         QStringLiteral("Création de l'annexe I depuis les "
+                                                        "salaires : %1")
+                                             .arg(history::rowCount(written))});
     });
     if (!s)
         return s.error();

@@ -1,7 +1,11 @@
 #include "annexes_from_journal.h"
 
+#include "money.h"
+
 #include "annex_mapping.h"
 #include "dataset.h"
+#include "formats.h"
+#include "history.h"
 
 #include <QStringList>
 
@@ -104,7 +108,8 @@ private:
             VK_TRY(row.setValue("TYPEMONTANTSERVIS", kind.isEmpty() ? QStringLiteral("6") : kind));
         }
         if (d.rateToTauxMontant)
-            VK_TRY(row.setValue("TAUXMONTANT", std::round(g.rate * 100) / 100));
+            VK_TRY(row.setValue("TAUXMONTANT",
+                                domain::roundToUnits(g.rate, 2).value_or(0) / 100.0));
         for (const AnnexDestination::Fixed& f : d.fixed)
             VK_TRY(row.setValue(f.column, f.value));
         return row.setValue("NUMEROTYPE", g.type);
@@ -166,6 +171,7 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
     if (code.isEmpty() || exercise.isEmpty())
         return Error::of(QStringLiteral("Choisissez d'abord une société."));
     AnnexCreationSummary summary;
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto source = db.query(QLatin1String(kSourceSql),
                                {{QStringLiteral("code"), code},
@@ -219,7 +225,10 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
         }
         if (current)
             VK_TRY(flush(*current));
-        return {};
+        return history::recordBatch(db, {QStringLiteral("ANNEXES"), code, exercise,
+                                         QStringLiteral("Création des annexes du %1 au %2 : %3")
+                                             .arg(formatDate(period.from), formatDate(period.to),
+                                                  summary.describe())});
     });
     if (!s)
         return s.error();

@@ -1,6 +1,7 @@
 #include "journal_maintenance.h"
 
 #include "formats.h"
+#include "history.h"
 
 namespace vk::withholdings {
 
@@ -28,6 +29,7 @@ Result<int> correctCertificateExercise(const db::Database& db, const QString& co
     if (!isYear(exercise) || code.isEmpty())
         return noExercise();
     int moved = 0;
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto headers = db.query(
             QStringLiteral("SELECT NUMERO, DATERETENUE FROM RTENUEALASOURCERECAP "
@@ -62,7 +64,10 @@ Result<int> correctCertificateExercise(const db::Database& db, const QString& co
             }
             ++moved;
         }
-        return {};
+        return history::recordBatch(db, {QStringLiteral("RTENUEALASOURCERECAP"), code, exercise,
+                                         QStringLiteral("Correction de l'exercice des "
+                                                        "certificats : %1")
+                                             .arg(history::rowCount(moved))});
     });
     if (!s)
         return s.error();
@@ -74,6 +79,7 @@ Result<int> purgeOtherExercises(const db::Database& db, const QString& exercise)
     if (!isYear(exercise))
         return noExercise();
     int removed = 0;
+    history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
         auto rows = db.query(QStringLiteral("SELECT * FROM APUREMENT(:exercice)"),
                              {{QStringLiteral("exercice"), exercise}});
@@ -81,7 +87,11 @@ Result<int> purgeOtherExercises(const db::Database& db, const QString& exercise)
             return rows.error().withContext(QStringLiteral("Nettoyage de la base"));
         if (!rows->rows.empty() && !rows->rows.front().empty())
             removed = rows->rows.front().front().toInt();
-        return {};
+        return history::recordBatch(db, {QStringLiteral("RTENUEALASOURCERECAP"), {}, {},
+                                         QStringLiteral("Nettoyage des exercices autres que "
+                                                        "%1 : %2 certificats")
+                                             .arg(exercise)
+                                             .arg(removed)});
     });
     if (!s)
         return s.error();

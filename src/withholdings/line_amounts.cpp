@@ -1,5 +1,7 @@
 #include "line_amounts.h"
 
+#include "money.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -17,8 +19,8 @@ double roundHalfEven(double value, int decimals)
 
 double roundHalfAway(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
+    const auto units = domain::roundToUnits(value, decimals);
+    return units ? double(*units) / std::pow(10.0, decimals) : value;
 }
 
 // Working copy of the line's amounts, by column.

@@ -11,6 +11,7 @@
 #include "register_model.h"
 #include "register_transfer.h"
 #include "register_window.h"
+#include "shell_commands.h"
 #include "test_database.h"
 
 #include <QHeaderView>
@@ -46,6 +47,7 @@ struct AnnexShell {
         company.exercise = exercise;
         company.raisonSociale = QStringLiteral("STE MEDITERRANEENNE DE NEGOCE");
         context.setActiveCompany(company);
+        app::registerShellCommands();  // the company pick-list of the edit windows
         window = std::make_unique<app::MainWindow>(context);
         window->resize(1280, 900);
         window->show();

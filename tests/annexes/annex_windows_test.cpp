@@ -66,6 +66,8 @@ const EditCase kEditCases[] = {
      {{"RETENUESMARCHES", 150}, {"RETENUELIVRAISON", 300}, {"NETSERVIS", 9550}},
      "RETENUELIVRAISON"},
     {6, 25, {}, {{"MONTANTJEUX", "4000"}}, {{"RETENUEJEUX", 1000}}, "RETENUEJEUX"},
+    // Typed with a point grouping the thousands, as Tunisian spreadsheets write it.
+    {6, 25, {}, {{"MONTANTJEUX", "1.234,5"}}, {{"RETENUEJEUX", 308.625}}, "RETENUEJEUX"},
     {7, 0, {}, {{"MONTANTPAYES", "1000"}, {"RETENUALASOURCE", "150"}},
      {{"MONTANTNETSERVIS", 850}}, "MONTANTNETSERVIS"},
 };

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -108,4 +109,100 @@ TEST(Settings, RemotePathsAreRecognised)
     EXPECT_FALSE(vk::db::isRemotePath(QStringLiteral("/data/VESKARO.gdb")));
     EXPECT_FALSE(vk::db::isRemotePath(QStringLiteral("/data/a:b/VESKARO.gdb")));
     EXPECT_FALSE(vk::db::isRemotePath(QStringLiteral("C:\\data\\VESKARO.gdb")));
+}
+
+namespace {
+
+// Sets an environment variable for the test's length (unset when value is empty).
+struct EnvVar {
+    EnvVar(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name))
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        value.isEmpty() ? qunsetenv(name) : qputenv(name, value.toUtf8());
+    }
+    ~EnvVar() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had = false;
+};
+
+} // namespace
+
+// --ini, then VESKARO_INI, then ../CheminBase.ini, then the user's XDG file; each present file
+// hides the later ones, and one named explicitly is kept even when missing.
+TEST(Settings, TheConfigurationIsLookedForInOrder)
+{
+    struct Case {
+        const char* name;
+        bool given, env, parent, user;
+        bool givenMissing;
+        const char* expectedRep;
+    };
+    const Case cases[] = {
+        {"all present", true, true, true, true, false, "/given"},
+        {"no --ini", false, true, true, true, false, "/env"},
+        {"no variable", false, false, true, true, false, "/parent"},
+        {"only the user's", false, false, false, true, false, "/user"},
+        {"none", false, false, false, false, false, nullptr},
+        {"--ini names a missing file", true, false, true, true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const auto ini = [&](const QString& path, const char* rep) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            write(path, QByteArray("[CheminBase]\nRep=") + rep + '\n');
+        };
+        const QString given = dir.filePath("given.ini");
+        const QString env = dir.filePath("env.ini");
+        const QString user = dir.filePath("config/veskaro/CheminBase.ini");
+        if (c.given && !c.givenMissing)
+            ini(given, "/given");
+        if (c.env)
+            ini(env, "/env");
+        if (c.parent)
+            ini(dir.filePath("CheminBase.ini"), "/parent");
+        if (c.user)
+            ini(user, "/user");
+        EnvVar config("XDG_CONFIG_HOME", dir.filePath("config"));
+        EnvVar variable("VESKARO_INI", c.env ? env : QString());
+        InDirectory cd(dir.path());
+
+        const Settings s = Settings::find(c.given ? given : QString());
+        EXPECT_EQ(Settings::userIniPath(), user);
+        EXPECT_EQ(s.iniFound, c.expectedRep != nullptr);
+        if (c.expectedRep) {
+            EXPECT_EQ(s.rep, QString::fromLatin1(c.expectedRep));
+            continue;
+        }
+        // What was looked for is said in French, each path written out.
+        const QString text = s.searchedText();
+        if (c.givenMissing) {
+            EXPECT_EQ(s.searched, QStringList{given});
+            EXPECT_TRUE(text.contains(given)) << text.toStdString();
+        } else {
+            EXPECT_EQ(s.searched, (QStringList{dir.filePath("CheminBase.ini"), user}));
+            EXPECT_TRUE(text.contains(dir.filePath("CheminBase.ini")) && text.contains(user))
+                << text.toStdString();
+        }
+    }
+}
+
+TEST(Settings, UserDirectoriesFollowXdgAndIgnoreRelativeValues)
+{
+    EnvVar data("XDG_DATA_HOME", QStringLiteral("/srv/donnees"));
+    EXPECT_EQ(Settings::userDataDir(), QStringLiteral("/srv/donnees/veskaro"));
+    EnvVar config("XDG_CONFIG_HOME", QStringLiteral("relatif/config"));
+    EXPECT_EQ(Settings::userIniPath(), QDir::homePath() + "/.config/veskaro/CheminBase.ini");
+}
+
+TEST(Settings, AWrittenConfigurationReadsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a/b/CheminBase.ini");
+    ASSERT_TRUE(Settings::writeIni(path, "/données/veskaro", "/données/modèles").ok());
+    const Settings s = Settings::load(path);
+    EXPECT_TRUE(s.iniFound);
+    EXPECT_EQ(s.rep, QStringLiteral("/données/veskaro"));
+    EXPECT_EQ(s.modelesExcel, QStringLiteral("/données/modèles"));
 }

@@ -59,7 +59,10 @@ TEST(FilingCli, GenerateWritesTheFilesAndPrintsTheirNames)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "DECEMP_25\nANXEMP_1_25_1\nANXEMP_2_25_1\nANXEMP_3_25_1\nANXEMP_4_25_1\n"
                        "ANXEMP_5_25_1\nANXEMP_6_25_1\nANXEMP_7_25_1\nFormat 2025\n");
-    EXPECT_EQ(run.err, "");
+    // The demonstration declares one certificate a month for the four beneficiaries of its
+    // annexes: the reconciliation warns, nothing else does.
+    EXPECT_EQ(run.err, "Avertissement : 4 bénéficiaires présentent des écarts entre les "
+                       "déclarations mensuelles et les annexes\n");
     QFile annexI(QDir(out).filePath("ANXEMP_1_25_1"));
     ASSERT_TRUE(annexI.open(QIODevice::ReadOnly));
     EXPECT_TRUE(annexI.readLine().startsWith("E11234567AM0002025An12000003"));

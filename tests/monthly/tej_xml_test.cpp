@@ -1,5 +1,6 @@
 #include "monthly_fixture.h"
 #include "tej_declaration.h"
+#include "tej_schema.h"
 
 #include "cli_runner.h"
 
@@ -167,6 +168,13 @@ TEST(TejXml, RefusesBeforeWritingWhatThePlatformWouldRejectAndKeepsThePreviousFi
          "Ligne 2 (réf. C-2) : le code pays (CODEPAYS) « TN »"},
         {"UPDATE DETAILLIGNE SET CODEDEVISE = 'XYZ' WHERE NUMLIGNE = 1",
          "Ligne 1 (réf. C-1), opération 1 : le code devise (CODEDEVISE) « XYZ »"},
+        {"UPDATE DETAILLIGNE SET CODETAXEADD = NULL, TAUXTAXEADD = 10, MONTANTTAXE = 10 "
+         "WHERE NUMLIGNE = 1",
+         "Ligne 1 (réf. C-1), opération 1 : la taxe additionnelle (montant 10.000, taux 10.00) "
+         "n'a pas de code (CODETAXEADD)"},
+        {"UPDATE DETAILLIGNE SET CODETAXEADD = '', TAUXTAXEADD = 0, MONTANTTAXE = 0.0005 "
+         "WHERE NUMLIGNE = 1",
+         "Ligne 1 (réf. C-1), opération 1 : la taxe additionnelle (montant 0.001"},
         {"UPDATE DETAILLIGNE SET ANNEEFACTURE = 1999 WHERE NUMLIGNE = 1",
          "Ligne 1 (réf. C-1), opération 1 : l'année de facture (ANNEEFACTURE) 1999"},
         {"DELETE FROM DETAILLIGNE WHERE NUMLIGNE = 2",
@@ -231,4 +239,26 @@ TEST(TejXml, CommandLineWritesTheFileOfTheCompanysDeclarationOnly)
 
     auto usage = runCli({"--ini", ini, "tej-xml", "--company", "1234567AM000"});
     EXPECT_EQ(usage.exitCode, 2);
+}
+
+// The program checks what it writes against the schema it ships (the source tree's here): the
+// file it renders passes, a document the platform would refuse is named line by line.
+TEST(TejXml, TheShippedSchemaJudgesTheDocumentBeforeItIsWritten)
+{
+    EXPECT_EQ(QFileInfo(monthly::tejSchemaPath()).canonicalFilePath(),
+              QFileInfo(tejSchemaPath()).canonicalFilePath());
+    TestDatabase t(true);
+    buildFullDeclaration(t.db());
+    auto declaration = monthly::loadTejDeclaration(t.db(), 10);
+    VK_ASSERT_OK(declaration);
+    const QByteArray xml = monthly::renderTejXml(*declaration);
+    EXPECT_EQ(monthly::tejSchemaProblems(xml), QStringList());
+
+    QByteArray tampered = xml;
+    tampered.replace("<Declarant>", "<Inconnu/><Declarant>");
+    const QStringList problems = monthly::tejSchemaProblems(tampered);
+    ASSERT_FALSE(problems.isEmpty());
+    EXPECT_TRUE(problems.front().startsWith("Ligne ")) << problems.front().toStdString();
+    EXPECT_EQ(monthly::tejSchemaProblems("<pas du XML"),
+              QStringList{"Le document XML est mal formé."});
 }

@@ -53,11 +53,11 @@ TEST(ReconcileCli, ListsTheDifferencesOrEveryBeneficiaryWithTheirTotals)
     EXPECT_EQ(differences.exitCode, 3) << differences.err.toStdString();
     EXPECT_EQ(lines(differences.out),
               QStringList({kHeader,
-                           "01234567;BEN ALI SAMI;500.000;5.000;500.000;5.000;0.000;0.000;5.000",
+                           "01234567;BEN ALI SAMI;0.000;0.000;500.000;5.000;0.000;0.000;5.000",
                            "08888888;BANQUE OMEGA;0.000;0.000;0.000;0.000;2000.000;400.000;400.000",
                            "7777777Z;TRAVAUX ZITOUNA;3000.000;45.000;3000.000;30.000;3000.000;"
                            "45.000;15.000",
-                           "TOTAL;;3500.000;50.000;3500.000;35.000;5000.000;445.000;420.000"}));
+                           "TOTAL;;3000.000;45.000;3500.000;35.000;5000.000;445.000;420.000"}));
 
     auto all = c.run({"--company", kReconciledCompany, "--exercise", "2025", "--all"});
     EXPECT_EQ(all.exitCode, 3);
@@ -65,7 +65,7 @@ TEST(ReconcileCli, ListsTheDifferencesOrEveryBeneficiaryWithTheirTotals)
     ASSERT_EQ(everyone.size(), 9);
     EXPECT_EQ(everyone[2], "0123456A;CABINET ALPHA;1000.000;150.000;1000.000;150.000;1000.000;"
                            "150.000;0.000");
-    EXPECT_TRUE(everyone[8].startsWith("TOTAL;;8300.000;635.000;")) << everyone[8].toStdString();
+    EXPECT_TRUE(everyone[8].startsWith("TOTAL;;7800.000;630.000;")) << everyone[8].toStdString();
 }
 
 TEST(ReconcileCli, ExitStatusesAndOutputFiles)

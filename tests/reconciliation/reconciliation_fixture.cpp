@@ -73,7 +73,6 @@ ReconciliationFixture::ReconciliationFixture()
     const QStringList statements = {
         // Journal: types 8, 12 (Annex II), 14 (III), 29 (V), 6 (IV), and 1 (Annex I: left out).
         journal(1, "1", "123456/a/m/000", "CABINET ALPHA", 8, 1000, 150),
-        journal(2, "2", "01234567", "BEN ALI SAMI", 12, 500, 5),
         journal(3, "1", "7777777Z", "TRAVAUX ZITOUNA", 29, 3000, 45),
         journal(4, "3", "AB123456", "JOHN SMITH", 6, 800, 120),
         journal(5, "1", "5555555K", "KAPPA SARL", 12, 2000, 300),

@@ -9,7 +9,7 @@ namespace vk::test {
 
 // A company whose journal, monthly declarations and annexes show each kind of difference:
 //   0123456A  (written "123456/a/m/000", "0123456AM000", "123456 A")   agree
-//   01234567  CIN, only in the journal and the monthly declarations      differs
+//   01234567  CIN, only in the monthly declarations                      differs
 //   08888888  CIN, only in Annex III                                     differs
 //   7777777Z  monthly withheld 30, journal and Annex V 45                differs
 //   AB123456  passport: a second declaration of it cancelled twice       agree

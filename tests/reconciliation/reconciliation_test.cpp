@@ -83,7 +83,7 @@ TEST(Reconciliation, EachKindOfDifferenceOnTheFixture)
         Millimes spread;
     };
     const Expected expected[] = {
-        {"01234567", {500000, 5000}, {500000, 5000}, {0, 0}, true, 5000},
+        {"01234567", {0, 0}, {500000, 5000}, {0, 0}, true, 5000},
         {"0123456A", {1000000, 150000}, {1000000, 150000}, {1000000, 150000}, false, 0},
         {"08888888", {0, 0}, {0, 0}, {2000000, 400000}, true, 400000},
         {"5555555K", {2000000, 300000}, {2000000, 300000}, {2000000, 300000}, false, 0},
@@ -158,14 +158,16 @@ TEST(Reconciliation, AnUnusedSourceTakesNoPartAndAmountsRoundOnce)
 TEST(Reconciliation, ListingLinesAndPreFilingWarning)
 {
     ReconciliationFixture f;
+    // The separator inside a name would shift the columns of the line.
+    f.exec("UPDATE ANNEXEV SET RAISONSOCIALE = 'TRAVAUX; ZITOUNA'");
     auto r = reconcile(f.t.db(), kReconciledCompany, "2025");
     VK_ASSERT_OK(r);
     const auto listed = listedBeneficiaries(*r, false);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listingLine(*r, *listed[2]),
-              "7777777Z;TRAVAUX ZITOUNA;3000.000;45.000;3000.000;30.000;3000.000;45.000;15.000");
+              "7777777Z;TRAVAUX, ZITOUNA;3000.000;45.000;3000.000;30.000;3000.000;45.000;15.000");
     EXPECT_EQ(totalsLine(totalsOf(*r, listed)),
-              "TOTAL;;3500.000;50.000;3500.000;35.000;5000.000;445.000;420.000");
+              "TOTAL;;3000.000;45.000;3500.000;35.000;5000.000;445.000;420.000");
     EXPECT_EQ(listedBeneficiaries(*r, true).size(), 7u);
 
     auto warnings = reconciliationWarnings(f.t.db(), kReconciledCompany, "2025");

@@ -253,7 +253,8 @@ std::string KillReport::summary(const char* what) const
       << unitsDoneSome << " avec une partie au moins des unités de travail enregistrée, "
       << newFiles << " avec les nouveaux fichiers, " << interruptedWrites
       << " écritures de fichiers terminées après coup, " << pageLeftovers
-      << " avec des pages orphelines (signalées par gfix)";
+      << " avec des pages orphelines (signalées par gfix), " << undoneOnSignal
+      << " arrêtés par le signal en annulant leur travail";
     return s.str();
 }
 
@@ -305,11 +306,28 @@ KillReport killRepeatedly(const KillCase& c, int kills, unsigned seed)
         if (p.waitForFinished(int(ms)) || p.state() == QProcess::NotRunning) {
             ++report.finishedFirst;
         } else {
-            ::kill(pid_t(p.processId()), SIGKILL);
-            p.waitForFinished(60000);
+            ::kill(pid_t(p.processId()), c.signal);
+            EXPECT_TRUE(p.waitForFinished(60000)) << "toujours en cours après le signal";
             ++report.killedWhileRunning;
         }
         const std::string at = "coupé à " + std::to_string(ms) + " ms";
+        // A signal the program handles: the work is either finished (status 0) or undone as
+        // a whole failure (128 + signal), never left for the next run to complete. Before the
+        // program set its handler, the signal ends it as SIGKILL would.
+        if (c.signal != SIGKILL && p.exitStatus() == QProcess::NormalExit) {
+            const bool undone = p.exitCode() == 128 + c.signal;
+            EXPECT_TRUE(undone || p.exitCode() == 0)
+                << "statut " << p.exitCode() << " " << p.readAllStandardError().toStdString()
+                << at;
+            if (undone) {
+                ++report.undoneOnSignal;
+                EXPECT_EQ(visibleFiles(w.out()), earlierFiles) << at;
+                EXPECT_EQ(QDir(w.out()).entryList(QDir::Files | QDir::Hidden).size(),
+                          qsizetype(earlierFiles.size()))
+                    << "fichier temporaire laissé, " << at;
+                EXPECT_EQ(validationErrors(w.db()), QString()) << at;
+            }
+        }
 
         if (QFile::exists(QDir(w.out()).filePath(QStringLiteral(".veskaro-ecriture")))) {
             ++report.interruptedWrites;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <csignal>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -35,6 +37,8 @@ struct KillCase {
     std::function<void(const QString& dir)> inputs;    // files the command reads
     QStringList earlier;  // a command whose files are in the output directory beforehand
     QStringList run;      // the command killed
+    // SIGKILL, or SIGTERM/SIGINT, which the program answers by undoing the work under way.
+    int signal = SIGKILL;
 };
 
 struct KillReport {
@@ -45,6 +49,7 @@ struct KillReport {
     int newFiles = 0;           // killed with the new files in place
     int interruptedWrites = 0;  // files being renamed when killed, completed afterwards
     int pageLeftovers = 0;      // orphan pages left by the kill (reported by gfix)
+    int undoneOnSignal = 0;     // ended by SIGTERM/SIGINT with status 128 + signal
     std::string summary(const char* what) const;
 };
 

@@ -127,6 +127,33 @@ TEST(Killed, ImportLeavesAllItsRowsOrNone)
     std::cout << report.summary("import") << std::endl;
 }
 
+// SIGTERM (a logout) and SIGINT (Ctrl+C) end a batch with 143 or 130: its transaction rolled
+// back, the earlier files in place, no temporary file, nothing for gfix to report.
+TEST(Killed, TerminationSignalsUndoTheBatchAndKeepTheEarlierFiles)
+{
+    KillCase generation;
+    generation.units = {"ANNEXEI", "ANNEXEII", "ANNEXEIII", "ANNEXEIV", "ANNEXEV", "ANNEXEVI",
+                        "ANNEXEVII", "TYPERETENUE", "TABLEAURECAPITULATIF"};
+    generation.prepare = addUnverifiedRows;
+    generation.earlier = {"generate", "--company", kDemoCompany, "--type", "0", "--out", "@OUT"};
+    generation.run = {"generate", "--company", kDemoCompany, "--type", "1", "--out", "@OUT"};
+    generation.signal = SIGTERM;
+    const KillReport terminated = killRepeatedly(generation, 10, 20261213u);
+    EXPECT_GT(terminated.undoneOnSignal, 0);
+    std::cout << terminated.summary("generate, SIGTERM") << std::endl;
+
+    KillCase fromJournal;
+    fromJournal.units = {"ANNEXEII", "ANNEXEV"};
+    fromJournal.oneBatch = true;
+    fromJournal.prepare = [](const db::Database& db) { addJournal(db, 1000); };
+    fromJournal.run = {"annexes-from-journal", "--company", kDemoCompany, "--exercise", "2025",
+                       "--from", "01/01/2025", "--to", "31/12/2025"};
+    fromJournal.signal = SIGINT;
+    const KillReport interrupted = killRepeatedly(fromJournal, 8, 20261214u);
+    EXPECT_GT(interrupted.undoneOnSignal, 0);
+    std::cout << interrupted.summary("annexes-from-journal, SIGINT") << std::endl;
+}
+
 TEST(Killed, AnnexCreationLeavesTheWholeBatchOrNothing)
 {
     KillCase fromJournal;

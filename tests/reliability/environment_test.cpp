@@ -134,7 +134,7 @@ TEST(BadEnvironment, ADamagedSpreadsheetIsRefusedAndTheNextOneRead)
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().message.contains("overread.xls")) << refused.error().message.toStdString();
     EXPECT_TRUE(refused.error().message.contains("endommagé")) << refused.error().message.toStdString();
-    auto good = imports::readSpreadsheet(QStringLiteral(VK_FIXTURES "/../../imports/fixtures/sample.xls"));
+    auto good = imports::readSpreadsheet(QStringLiteral(VK_FIXTURES "/../../spreadsheet/fixtures/sample.xls"));
     ASSERT_TRUE(good.ok()) << good.error().message.toStdString();
     EXPECT_EQ(good->sheets.front().cell(1, 1).toString(), QStringLiteral("Société Générale à Tunis"));
 }

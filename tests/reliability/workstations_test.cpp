@@ -3,6 +3,7 @@
 
 #include "cli_runner.h"
 #include "dataset.h"
+#include "history.h"
 #include "server_database.h"
 #include "test_database.h"
 
@@ -118,6 +119,40 @@ TEST(Workstations, RowsTypedAtOnceOnAServerAreAllKeptUnderNumbersOfTheirOwn)
     for (const QVariant& count : names->rows.at(0))
         EXPECT_EQ(count.toInt(), total);
 }
+
+// Each workstation's changes carry its own workstation (address and port, program, process).
+TEST(Workstations, EachOnesChangesCarryItsOwnWorkstationInTheHistory)
+{
+    VK_SERVER_DATABASE_OR_SKIP(server, true);
+    auto first = server.attach();
+    auto second = server.attach();
+    ASSERT_TRUE(first.ok() && second.ok());
+    const QString update = QStringLiteral("UPDATE ANNEXEI SET NOMPRENOM = :name WHERE "
+                                          "CODESOCIETE = :c AND EXERCICE = '2025' "
+                                          "AND NUMEROORDRE = :n");
+    VK_ASSERT_OK(first->execute(update, {{"name", "POSTE UN"}, {"c", kCompany}, {"n", 1}}));
+    VK_ASSERT_OK(second->execute(update, {{"name", "POSTE DEUX"}, {"c", kCompany}, {"n", 2}}));
+    VK_ASSERT_OK(first->commitRetaining());
+    VK_ASSERT_OK(second->commitRetaining());
+
+    std::set<QString> workstations;
+    for (auto [db, row] : {std::pair{&*first, 1}, std::pair{&*second, 2}}) {
+        auto own = db->scalar(QStringLiteral("SELECT POSTE FROM HISTORIQUE_POSTE"));
+        VK_ASSERT_OK(own);
+        history::HistoryFilter filter;
+        filter.table = QStringLiteral("ANNEXEI");
+        filter.key = kCompany + QStringLiteral("/2025/") + QString::number(row);
+        auto lines = history::readHistory(*first, filter);
+        VK_ASSERT_OK(lines);
+        ASSERT_EQ(lines->size(), 1u);
+        EXPECT_EQ(lines->front().workstation, own->toString());
+        EXPECT_TRUE(own->toString().startsWith(QStringLiteral("127.0.0.1")))
+            << own->toString().toStdString();
+        workstations.insert(own->toString());
+    }
+    EXPECT_EQ(workstations.size(), 2u);
+}
+
 
 // A row saved but not yet committed on one workstation (a batch in progress) holds it: a
 // second workstation saving the same row waits a bounded time, then is refused in French,

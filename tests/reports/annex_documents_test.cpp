@@ -1,11 +1,14 @@
 // The annex statements and the declaration pages, printed for the demonstration company.
 
+#include "cli_runner.h"
 #include "documents.h"
 #include "formats.h"
 #include "report_support.h"
 #include "test_database.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -306,4 +309,39 @@ TEST_F(AnnexDocuments, DeliveryServicesHaveTheirLineOnTheHeaderPages)
                      .isEmpty())
         << last.toStdString();
     EXPECT_FALSE(lineWith(last, {"Totaux", "60.000"}).isEmpty()) << last.toStdString();
+}
+
+TEST(PrintCommand, RecapDocumentsShowTheRecapOfTheCompanyAndExerciseAsked)
+{
+    if (!vk::test::havePdfTools())
+        GTEST_SKIP() << "pdftotext absent";
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("CheminBase.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[CheminBase]\nRep=%1/data\n").arg(dir.path()).toUtf8());
+    }
+    const auto cli = [&](QStringList args) {
+        return vk::test::runCli(QStringList{"--ini", ini} + args);
+    };
+    ASSERT_EQ(cli({"init-db", "--demo"}).exitCode, 0);
+    // The recap last computed is the 2025 one, which withholds 6 560.700 on salaries.
+    ASSERT_EQ(cli({"recap", "--company", kCompany}).exitCode, 0);
+    const QString pdf = dir.filePath("recap.pdf");
+    for (const char* document : {"entete-declaration", "declaration", "page-recap",
+                                 "tableau-recap"}) {
+        SCOPED_TRACE(document);
+        auto run = cli({"print", document, "--company", kCompany, "--exercise", "2024", "--out",
+                        pdf});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString text = vk::test::pdfFileText(pdf);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(QStringLiteral("6 560.700"))) << text.toStdString();
+    }
+    // And the other way round: a 2024 recap stored, the 2025 pages show 2025's figures.
+    auto run = cli({"print", "tableau-recap", "--company", kCompany, "--exercise", "2025",
+                    "--out", pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(vk::test::pdfFileText(pdf).contains(QStringLiteral("6 560.700")));
 }

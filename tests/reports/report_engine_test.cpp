@@ -44,6 +44,9 @@ TEST(ReportValues, AmountsRoundToTheMillimeHalfAwayFromZero)
                  {2.675, "2.675"},
                  {0.1 + 0.2, "0.300"},
                  {1234567.891, "1 234 567.891"},
+                 // Stored as 16777.19849999…: printed as the filing files hold it.
+                 {16777.1985, "16 777.199"},
+                 {2.0005, "2.001"},
                  {0, "0.000"}};
     for (const auto& c : cases)
         EXPECT_EQ(money(c.value), QString::fromUtf8(c.text)) << c.value;

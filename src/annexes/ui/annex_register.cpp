@@ -7,9 +7,9 @@
 #include "annex_rules.h"
 #include "annex_verification.h"
 #include "commands.h"
-#include "company_windows.h"
 #include "dialogs.h"
 #include "edit_window.h"
+#include "pickers.h"
 #include "reference_pickers.h"
 #include "register_transfer.h"
 #include "register_window.h"
@@ -283,12 +283,13 @@ void AnnexRegisterRules::checkCompany(EditWindow& editor)
     }
     if (*exists)
         return;
-    // An unknown company: choose it in the list; without a choice the row stays in the
-    // register's company.
-    std::optional<QString> chosen = app::pickCompany(context, &editor);
-    if (Status s = editor.setValue(m_rules.companyColumn(),
-                                   chosen ? *chosen : m_window->companyCode());
-        !s)
+    // An unknown company: choose it in the list (the shell's "societe" picker writes the
+    // chosen code); without a choice the row stays in the register's company.
+    const QString column = m_rules.companyColumn();
+    const bool offered = vk::ui::runPicker(QStringLiteral("societe"), editor, column);
+    if (offered && editor.value(column).toString().trimmed() != code)
+        return;
+    if (Status s = editor.setValue(column, m_window->companyCode()); !s)
         vk::ui::showError(&editor, s.error());
 }
 

@@ -2,7 +2,6 @@
 
 #include "commands.h"
 #include "dialogs.h"
-#include "formats.h"
 #include "reconciliation_output.h"
 #include "register_transfer.h"
 #include "report_preview.h"
@@ -33,7 +32,7 @@ StatementPreviewHook& previewHook()
 
 QString shown(Millimes m)
 {
-    return formatAmount(double(m) / 1000.0);
+    return vk::domain::formatMillimes(m);
 }
 
 const QColor kDifference(0xC0, 0x00, 0x00);

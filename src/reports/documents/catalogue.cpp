@@ -79,15 +79,16 @@ std::vector<DocumentKind> makeKinds()
              return prepareAll(db, o, {annexFirstPages()});
          }});
     k.push_back({QStringLiteral("entete-declaration"),
-                 QStringLiteral("Pages d'en-tête de la déclaration (montants du dernier tableau "
-                                "récapitulatif calculé)"),
-                 QStringLiteral("[--type-declaration 1-5]"), single(declarationHeaderPages)});
+                 QStringLiteral("Pages d'en-tête de la déclaration (montants du tableau "
+                                "récapitulatif de la société et de l'exercice)"),
+                 QStringLiteral("[--type-declaration 1-5]"), single(declarationHeaderPages),
+                 true});
     k.push_back({QStringLiteral("page-recap"),
                  QStringLiteral("Page récapitulative du support magnétique (en arabe)"),
-                 QStringLiteral("[--date JJ/MM/AAAA]"), single(recapPage)});
+                 QStringLiteral("[--date JJ/MM/AAAA]"), single(recapPage), true});
     k.push_back({QStringLiteral("tableau-recap"),
-                 QStringLiteral("Tableau récapitulatif (dernier calcul)"), QString(),
-                 single(recapTable)});
+                 QStringLiteral("Tableau récapitulatif de la société et de l'exercice"),
+                 QString(), single(recapTable), true});
     k.push_back(
         {QStringLiteral("declaration"),
          QStringLiteral("Etats et premières pages des annexes présentes, puis les pages "
@@ -117,7 +118,8 @@ std::vector<DocumentKind> makeKinds()
                  return head.error();
              out.push_back(std::move(head->front()));
              return out;
-         }});
+         },
+         true});
     k.push_back({QStringLiteral("certificat-salaire"),
                  QStringLiteral("Certificats de retenue d'impôt des salariés (lignes de "
                                 "l'annexe I)"),

@@ -60,6 +60,9 @@ struct DocumentKind {
     QString description;  // one French line
     QString options;      // the options it reads, as shown by --help
     std::function<Result<std::vector<Prepared>>(const db::Database&, const PrintOptions&)> prepare;
+    // Prints TABLEAURECAPITULATIF, which holds the last recap computed for any company: a
+    // caller without a recap window of its own computes the company's recap first.
+    bool readsRecap = false;
 };
 const std::vector<DocumentKind>& documentKinds();
 const DocumentKind* findDocumentKind(const QString& name);

@@ -133,7 +133,7 @@ void CertificateLineRules::pick(EditWindow& editor, const QString& column)
 void CertificateLineRules::editorReady(EditWindow& editor)
 {
     if (QPushButton* ok = editor.button(QStringLiteral("OK"))) {
-        ok->setText(QStringLiteral("Valider"));
+        ok->setText(QStringLiteral("&Valider"));
         ok->setObjectName(QStringLiteral("Valider"));
     }
     if (QPushButton* cancel = editor.button(QStringLiteral("Annuler")))
@@ -244,13 +244,13 @@ void CertificateForm::buildLinesArea()
     addButton(QStringLiteral("Ajouter Ligne Détail"), [this] { addLine(); });
     addButton(QStringLiteral("Effacer Ligne"), [this] { deleteLine(); });
     if (QPushButton* ok = button(QStringLiteral("OK"))) {
-        ok->setText(QStringLiteral("Valider"));
+        ok->setText(QStringLiteral("&Valider"));
         ok->setObjectName(QStringLiteral("Valider"));
     }
     if (QPushButton* cancel = button(QStringLiteral("Annuler")))
         cancel->setVisible(false);
     if (QPushButton* close = button(QStringLiteral("fermer"))) {
-        close->setText(QStringLiteral("Fermer"));
+        close->setText(QStringLiteral("&Fermer"));
         close->setObjectName(QStringLiteral("Fermer"));
     }
     fillTypesPage(QString());
@@ -295,7 +295,7 @@ void CertificateForm::fillTypesPage(const QString& annex)
         const db::Row& row = rows->rows[size_t(r)];
         m_types->setItem(r, 0, new QTableWidgetItem(row[0].toString()));
         m_types->setItem(r, 1, new QTableWidgetItem(row[1].toString()));
-        m_types->setItem(r, 2, new QTableWidgetItem(QString::number(row[2].toDouble(), 'f', 2)));
+        m_types->setItem(r, 2, new QTableWidgetItem(formatAmount(row[2].toDouble(), 2)));
     }
     m_types->resizeColumnToContents(0);
 }
@@ -338,7 +338,7 @@ bool CertificateForm::saveHeader()
 void CertificateForm::addLine()
 {
     if (m_lineForm) {
-        m_lineForm->activateWindow();
+        vk::ui::bringToFront(m_lineForm);
         return;
     }
     if (!m_grid->saveEditedRow() || !saveHeader())
@@ -353,7 +353,7 @@ void CertificateForm::addLine()
 void CertificateForm::openLine()
 {
     if (m_lineForm) {
-        m_lineForm->activateWindow();
+        vk::ui::bringToFront(m_lineForm);
         return;
     }
     if (m_lines->current() < 0)

@@ -1,6 +1,7 @@
 #include "table_import.h"
 
 #include "dataset.h"
+#include "history.h"
 #include "import_values.h"
 #include "spreadsheet_internal.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace vk::imports {
 
@@ -282,6 +285,15 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
     return true;
 }
 
+// The company every imported row belongs to, when the import fixes it.
+QString importedCompany(const TableImport& job)
+{
+    const QVariant code = job.fixedValues.value(QStringLiteral("CODESOCIETE"));
+    if (!code.isNull() || !job.table.startsWith(QLatin1String("ANNEXE")))
+        return code.toString();
+    return job.fixedValues.value(QStringLiteral("IDENTIFIANT")).toString();
+}
+
 Result<int> ImportRun::run()
 {
     data::Dataset ds(m_db, m_spec.table);
@@ -292,6 +304,10 @@ Result<int> ImportRun::run()
         QStringLiteral("Importation de « %1 » interrompue. %2").arg(m_file, kNothingKept));
     int imported = 0;
     qint64 done = 0;
+    // A batch: the history keeps one summary instead of the rows (none for a preview).
+    std::optional<history::BatchMark> batch;
+    if (!m_spec.preview)
+        batch.emplace(m_db);
     Status s = m_db.runAtomically([&]() -> Status {
         for (int row : rows) {
             if (m_spec.progress && !m_spec.progress(done, total))
@@ -304,7 +320,13 @@ Result<int> ImportRun::run()
         }
         if (m_spec.progress && !m_spec.progress(done, total))
             return cancelled;
-        return {};
+        if (m_spec.preview)
+            return {};
+        return history::recordBatch(m_db, {m_spec.table, importedCompany(m_spec),
+                                           m_spec.fixedValues.value(QStringLiteral("EXERCICE"))
+                                               .toString(),
+                                           QStringLiteral("Importation de « %1 » : %2")
+                                               .arg(m_file, history::rowCount(imported))});
     });
     ds.cancel();
     if (!s)

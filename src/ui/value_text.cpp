@@ -19,7 +19,7 @@ QString displayText(const QVariant& value, FieldKind kind)
     case FieldKind::Amount:
         return formatAmount(value.toDouble());
     case FieldKind::Rate:
-        return QString::number(value.toDouble(), 'f', 2);
+        return formatAmount(value.toDouble(), 2);
     case FieldKind::Integer:
         return QString::number(value.toLongLong());
     case FieldKind::Date:

@@ -69,6 +69,21 @@ std::function<void()> RegisterRules::printAction(RegisterWindow&) { return {}; }
 
 // ---- RegisterWindow ----
 
+namespace {
+
+std::vector<RegisterExtension>& registerExtensions()
+{
+    static std::vector<RegisterExtension> extensions;
+    return extensions;
+}
+
+} // namespace
+
+void addRegisterExtension(RegisterExtension extension)
+{
+    registerExtensions().push_back(std::move(extension));
+}
+
 RegisterWindow::RegisterWindow(AppContext& context, data::TableDescriptor descriptor,
                                std::unique_ptr<RegisterRules> rules, QWidget* parent)
     : RegisterWindow(context, std::move(descriptor), std::move(rules), Options(), parent)
@@ -98,6 +113,8 @@ RegisterWindow::RegisterWindow(AppContext& context, data::TableDescriptor descri
     buildUi(options);
     if (options.editInGrid)
         m_gridEditing = new GridEditing(*this);
+    for (const RegisterExtension& extend : registerExtensions())
+        extend(*this);
     m_rules->install(*this);
     if (!context.isConnected()) {
         showError(this, Error::of(context.connectionError()));
@@ -477,7 +494,7 @@ void RegisterWindow::defaultAdd()
         return;
     }
     if (m_editor) {
-        m_editor->activateWindow();
+        bringToFront(m_editor);
         return;
     }
     if (Status s = m_dataset->insert(); !s) {
@@ -499,7 +516,7 @@ void RegisterWindow::defaultModify()
         return;
     }
     if (m_editor) {
-        m_editor->activateWindow();
+        bringToFront(m_editor);
         return;
     }
     if (m_dataset->current() < 0)
@@ -524,13 +541,47 @@ void RegisterWindow::openEditor()
 {
     EditWindow* editor = m_rules->createEditor(*this);
     m_editor = editor;
-    connect(editor, &QObject::destroyed, this, [this] {
+    auto added = std::make_shared<bool>(false);
+    if (m_dataset->state() == data::Dataset::State::Insert)
+        connect(m_dataset.get(), &data::Dataset::rowInserted, editor, [added] { *added = true; });
+    connect(editor, &QObject::destroyed, this, [this, added] {
+        if (*added)
+            showCurrentRowInPlace();
         m_rules->editorClosed(*this);
         emit editorClosed();
     });
     m_context.showWindow(editor, m_rules->editorMaximized());
     m_rules->editorReady(*editor);
     editor->focusFirstField();
+}
+
+void RegisterWindow::showCurrentRowInPlace()
+{
+    // A saved new row sits where it was typed (after the current row): read the rows again
+    // in the register's order and search, and go to it there.
+    const QStringList& key = m_dataset->rules().key;
+    if (m_dataset->current() < 0 || m_dataset->isEditing() || key.isEmpty())
+        return;
+    QVariantList wanted;
+    for (const QString& column : key)
+        wanted << m_dataset->value(column);
+    if (Status s = openRows(); !s) {
+        showError(this, s.error());
+        return;
+    }
+    for (int row = 0;; ++row) {
+        if (row == m_dataset->rowCount()) {
+            if (!m_dataset->canFetchMore() || !m_dataset->fetchMore())
+                return;  // not among the rows shown (the search leaves it out)
+        }
+        bool same = true;
+        for (int i = 0; i < key.size() && same; ++i)
+            same = m_dataset->valueAt(row, key[i]) == wanted[i];
+        if (same) {
+            m_dataset->setCurrent(row);
+            return;
+        }
+    }
 }
 
 bool RegisterWindow::eventFilter(QObject* watched, QEvent* event)

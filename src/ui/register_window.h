@@ -137,6 +137,7 @@ private:
     Status openRows();
     void buildUi(const Options& options);
     void syncGridToDataset();
+    void showCurrentRowInPlace();
     QString composeSql() const;
 
     AppContext& m_context;
@@ -169,5 +170,10 @@ private:
     QMenu* m_menu = nullptr;
     QPointer<EditWindow> m_editor;
 };
+
+// Commands every register gets from a library above the framework (the history of the
+// selected row): run once a window is built, before its own rules install theirs.
+using RegisterExtension = std::function<void(RegisterWindow&)>;
+void addRegisterExtension(RegisterExtension extension);
 
 } // namespace vk::ui

@@ -20,6 +20,8 @@ int runImport(Context& ctx, Args& args);
 int runPrint(Context& ctx, Args& args);
 int runAnnexesFromJournal(Context& ctx, Args& args);
 int runAnnex1FromSalaries(Context& ctx, Args& args);
+int runHistory(Context& ctx, Args& args);
+int runFilings(Context& ctx, Args& args);
 int runReconcile(Context& ctx, Args& args);
 
 // The application object: a GUI one (offscreen without a display) for print and reconcile,

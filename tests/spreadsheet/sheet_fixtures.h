@@ -8,7 +8,7 @@
 
 namespace vk::test {
 
-// A committed fixture of tests/imports/fixtures.
+// A committed fixture of tests/spreadsheet/fixtures.
 QString fixturePath(const QString& name);
 
 // Writes a zip archive holding the given parts (name, content), as an .xlsx is.
