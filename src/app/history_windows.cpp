@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "dialogs.h"
+#include "edit_window.h"
 #include "filing_history.h"
 #include "register_window.h"
 
