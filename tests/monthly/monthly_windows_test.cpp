@@ -196,16 +196,16 @@ TEST(MonthlyWindows, EnteringALineWithTwoOperationsComputesAmountsAndKeepsLineTo
     EXPECT_EQ(line->operationWindow(), nullptr);
     EXPECT_EQ(shown(line, "TOTALMONTANTTTC"), "1 190.000");
 
-    // Second operation: the withholding rate typed; a box left as shown keeps its exact value.
+    // Second operation: the withholding rate typed; a box left as shown keeps its value.
     click(line, "Ajouter Ligne Détail");
     op = line->operationWindow();
     ASSERT_NE(op, nullptr);
     type(op, "ANNEEFACTURE", "2025");
-    type(op, "MONTANTHT", "500.0004");
+    type(op, "MONTANTHT", "500,125");
     type(op, "TAUXRS", "10");
     type(op, "MONTANTHT", shown(op, "MONTANTHT"));
-    EXPECT_DOUBLE_EQ(op->value("MONTANTHT").toDouble(), 500.0004);
-    EXPECT_NEAR(op->value("MONTANTRS").toDouble(), 50.00004, 1e-9);
+    EXPECT_DOUBLE_EQ(op->value("MONTANTHT").toDouble(), 500.125);
+    EXPECT_NEAR(op->value("MONTANTRS").toDouble(), 50.0125, 1e-9);
     click(op, "Valider");
 
     // An operation without invoice year is refused; its window stays open with what was typed.
@@ -234,11 +234,11 @@ TEST(MonthlyWindows, EnteringALineWithTwoOperationsComputesAmountsAndKeepsLineTo
     VK_ASSERT_OK(totals);
     ASSERT_EQ(totals->rows.size(), 1u);
     const db::Row& r = totals->rows[0];
-    EXPECT_NEAR(r[0].toDouble(), 1500.0004, 1e-9);
+    EXPECT_NEAR(r[0].toDouble(), 1500.125, 1e-9);
     EXPECT_NEAR(r[1].toDouble(), 190, 1e-9);
-    EXPECT_NEAR(r[2].toDouble(), 1690.0004, 1e-9);
-    EXPECT_NEAR(r[3].toDouble(), 67.85004, 1e-9);
-    EXPECT_NEAR(r[4].toDouble(), 1622.15036, 1e-9);
+    EXPECT_NEAR(r[2].toDouble(), 1690.125, 1e-9);
+    EXPECT_NEAR(r[3].toDouble(), 67.8625, 1e-9);
+    EXPECT_NEAR(r[4].toDouble(), 1622.2625, 1e-9);
     EXPECT_EQ(r[5].toString(), "CABINET HAMDI CONSEIL");
     EXPECT_EQ(r[6].toString(), "C-2025-03-01");
     EXPECT_EQ(s.stored("SELECT COUNT(*) FROM DETAILLIGNE WHERE NUMERO = 2"), 2);

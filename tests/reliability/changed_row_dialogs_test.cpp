@@ -112,5 +112,7 @@ TEST(ChangedRowDialogs, ARowChangedElsewhereIsDeletedOnlyOnceConfirmedOnItsNewVa
     f.answers = {true};
     EXPECT_TRUE(ui::removeRow(nullptr, f.mine));
     EXPECT_EQ(f.mine.rowCount(), rows - 1);
+    // Annex deletions wait for the register's commit.
+    ASSERT_TRUE(f.t.db().commitRetaining().ok());
     EXPECT_TRUE(f.stored().isEmpty());
 }
