@@ -7,6 +7,8 @@
 #include "register_model.h"
 #include "value_text.h"
 
+#include "money.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -444,26 +446,81 @@ void RegisterWindow::setSearchText(const QString& text)
         showError(this, s.error());
 }
 
+namespace {
+
+// The expression summed by an amount total "SUM(expr)", or empty for any other total.
+QString summedAmount(const data::TotalField& t)
+{
+    const QString e = t.expression.trimmed();
+    if (t.kind != data::FieldKind::Amount
+        || !e.startsWith(QStringLiteral("SUM("), Qt::CaseInsensitive) || !e.endsWith(u')'))
+        return {};
+    return e.mid(4, e.size() - 5);
+}
+
+// A row whose amount is not a whole number of millimes (or lies on binary noise at a half).
+QString fractionOfMillime(const QString& amount)
+{
+    return QStringLiteral("ABS((%1) * 1000 - ROUND((%1) * 1000, 0)) > 0.000001").arg(amount);
+}
+
+} // namespace
+
+// An amount total adds each row's millimes, as the filing files and the statements do: SQL sums
+// the rows already whole in millimes, and the few rows holding a fraction of a millime are read
+// and rounded one by one (two rows of 0.0005 make 0.002, not 0.001).
 Status RegisterWindow::refreshTotals()
 {
     m_totalsPending = false;
     if (m_descriptor.totals.empty() || !m_context.isConnected())
         return {};
     QStringList expressions;
-    for (const data::TotalField& t : m_descriptor.totals)
-        expressions << t.expression;
-    QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(expressions.join(QStringLiteral(", ")), m_descriptor.table);
-    if (!m_descriptor.scope.isEmpty())
-        sql += QStringLiteral(" WHERE ") + m_descriptor.scope;
-    auto rows = m_context.db().query(sql, m_dataset->params());
+    for (const data::TotalField& t : m_descriptor.totals) {
+        const QString amount = summedAmount(t);
+        if (amount.isEmpty()) {
+            expressions << t.expression;
+            continue;
+        }
+        const QString fraction = fractionOfMillime(amount);
+        expressions << QStringLiteral("SUM(CASE WHEN %1 THEN 0 ELSE %2 END)").arg(fraction, amount)
+                    << QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(fraction);
+    }
+    const QString where = m_descriptor.scope.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" WHERE (%1)").arg(m_descriptor.scope);
+    auto rows = m_context.db().query(QStringLiteral("SELECT %1 FROM %2%3")
+                                         .arg(expressions.join(QStringLiteral(", ")),
+                                              m_descriptor.table, where),
+                                     m_dataset->params());
     if (!rows)
         return rows.error();
+    const db::Row none;
+    const db::Row& sums = rows->rows.empty() ? none : rows->rows.front();
+    auto at = [&](size_t i) { return i < sums.size() ? sums[i] : QVariant(); };
+    size_t column = 0;
     for (size_t i = 0; i < m_totalValues.size(); ++i) {
-        QVariant v = rows->rows.empty() ? QVariant() : rows->rows.front()[i];
+        const data::TotalField& t = m_descriptor.totals[i];
+        const QString amount = summedAmount(t);
+        QVariant v = at(column++);
+        if (!amount.isEmpty()) {
+            domain::Millimes total = domain::millimesOf(v.toDouble()).value_or(0);
+            if (at(column++).toLongLong() > 0) {
+                const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 %5")
+                                        .arg(amount, m_descriptor.table, where,
+                                             where.isEmpty() ? QStringLiteral(" WHERE")
+                                                             : QStringLiteral(" AND"),
+                                             fractionOfMillime(amount));
+                auto fractions = m_context.db().query(sql, m_dataset->params());
+                if (!fractions)
+                    return fractions.error();
+                for (const db::Row& r : fractions->rows)
+                    total += domain::millimesOf(r[0].toDouble()).value_or(0);
+            }
+            v = domain::dinarsOf(total);
+        }
         if (v.isNull())
             v = 0;
-        m_totalValues[i]->setText(displayText(v, m_descriptor.totals[i].kind));
+        m_totalValues[i]->setText(displayText(v, t.kind));
     }
     return {};
 }

@@ -422,3 +422,29 @@ TEST(AnnexWindows, EveryWindowFitsTheScreen)
         ui::closeWindow(w);
     }
 }
+
+// A register's amount total adds each row's millimes, as the annex files and the statements
+// do: SUM() rounded once would show 0.001 for two rows of 0.0005, and 16 777.198 for a stored
+// 16777.1985.
+TEST(AnnexRegister, AmountTotalsAddEachRowsMillimesAsTheFilesDo)
+{
+    AnnexShell s;
+    db::Database other = s.t.attachAgain();
+    VK_ASSERT_OK(other.execute("DELETE FROM ANNEXEVII WHERE IDENTIFIANT = :c AND EXERCICE = '2025'",
+                               {{"c", kCompany}}));
+    VK_ASSERT_OK(other.commitRetaining());
+    const double amounts[] = {0.0005, 0.0005, 16777.1985, 1.25};
+    int order = 0;
+    for (double amount : amounts)
+        VK_ASSERT_OK(other.execute(
+            "INSERT INTO ANNEXEVII (IDENTIFIANT, EXERCICE, NUMEROORDRE, MONTANTPAYES, "
+            "RETENUALASOURCE, MONTANTNETSERVIS) VALUES (:c, '2025', :n, :v, 0, :v)",
+            {{"c", kCompany}, {"n", ++order}, {"v", amount}}));
+    VK_ASSERT_OK(other.commitRetaining());
+
+    ui::RegisterWindow* w = s.open(7);
+    VK_ASSERT_OK(w->refreshTotals());
+    EXPECT_EQ(totalOf(w->descriptor(), w, "MONTANTPAYES"), "16 778.451");
+    EXPECT_EQ(totalOf(w->descriptor(), w, "RETENUALASOURCE"), "0.000");
+    ui::closeWindow(w);
+}
