@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     vk::app::setApplicationIdentity();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    vk::ui::useFrench();
     vk::app::quitOnTerminationSignals(&app);
 
     std::optional<vk::Settings> settings = vk::app::startupSettings(QApplication::arguments());

@@ -17,15 +17,19 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vk::app {
 
@@ -102,7 +106,10 @@ MainWindow::MainWindow(ui::AppContext& context, QWidget* parent)
 
     m_context.setWindowHost([this](QWidget* w, bool maximized) { addChild(w, maximized); });
     connect(&m_context, &ui::AppContext::activeCompanyChanged, this,
-            [this] { m_companyLabel->setText(m_context.activeCompany().label()); });
+            [this] {
+                m_companyLabel->setText(m_context.activeCompany().label());
+                m_companyLabel->setToolTip(m_companyLabel->text());
+            });
     connect(&ui::CommandHandlers::instance(), &ui::CommandHandlers::changed, this,
             &MainWindow::refreshAvailability);
     refreshAvailability();
@@ -140,11 +147,15 @@ QWidget* MainWindow::buildHeader()
     companyFont.setPointSizeF(companyFont.pointSizeF() * 1.4);
     m_companyLabel->setFont(companyFont);
     m_companyLabel->setStyleSheet(QStringLiteral("color: blue;"));
+    // A long company name is cut on a small screen rather than widening the window.
+    m_companyLabel->setMinimumWidth(200);
     companyRow->addWidget(m_companyLabel, 1);
     middle->addLayout(companyRow);
     row->addLayout(middle, 1);
 
-    auto* notes = new QVBoxLayout;
+    m_notes = new QWidget(header);
+    auto* notes = new QVBoxLayout(m_notes);
+    notes->setContentsMargins(0, 0, 0, 0);
     const QStringList texts = {
         QStringLiteral("* La Catégorie du conrtibuable doit être différente de E"),
         QStringLiteral("* Numéro de l'établissement secondaire du contribuable doit "
@@ -159,7 +170,7 @@ QWidget* MainWindow::buildHeader()
         notes->addWidget(note);
     }
     notes->addStretch(1);
-    row->addLayout(notes);
+    row->addWidget(m_notes);
 
     m_scriptBox = new QGroupBox(QStringLiteral("Exécuter Un Script"), header);
     m_scriptBox->setObjectName(QStringLiteral("scriptBox"));
@@ -175,8 +186,12 @@ QWidget* MainWindow::buildHeader()
     buttons->addWidget(hide);
     box->addLayout(buttons);
     connect(run, &QPushButton::clicked, this, &MainWindow::runScript);
-    connect(hide, &QPushButton::clicked, m_scriptBox, &QWidget::hide);
-    m_scriptBox->setMinimumWidth(360);
+    connect(hide, &QPushButton::clicked, this, [this] {
+        m_scriptBox->hide();
+        m_notes->show();
+    });
+    // The box takes the place of the notes, so that the window keeps its width.
+    m_scriptBox->setMinimumWidth(240);
     m_scriptBox->hide();
     row->addWidget(m_scriptBox);
     return header;
@@ -309,21 +324,56 @@ void MainWindow::runCommand(const QString& command)
 
 void MainWindow::addChild(QWidget* window, bool maximized)
 {
+    // Closing a window returns to the one it was opened from (a line form to its
+    // certificate), not to whichever window came first.
+    QPointer<QMdiSubWindow> opener = m_mdi->activeSubWindow();
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
-    if (maximized)
+    connect(window, &QObject::destroyed, this, [this, opener] {
+        if (opener && !m_closing)
+            m_mdi->setActiveSubWindow(opener);
+    });
+    // The size the window asks for, within the area: a form too big for a small screen
+    // scrolls its fields and keeps its buttons in view.
+    QSize wanted = sub->sizeHint().expandedTo(QSize(640, 420));
+    if (window->testAttribute(Qt::WA_Resized))
+        wanted = wanted.expandedTo(window->size());
+    sub->resize(wanted.boundedTo(m_mdi->viewport()->size()));
+    // The area places a new window beside the others, and puts a maximised window back
+    // where it was when another one takes the area: each time, keep it wholly inside.
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub](Qt::WindowStates, Qt::WindowStates now) {
+                if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                    QTimer::singleShot(0, sub, [this, sub] { keepInside(sub); });
+            });
+    if (maximized) {
         sub->showMaximized();
-    else {
-        sub->resize(sub->sizeHint().expandedTo(QSize(640, 420)));
+    } else {
         sub->show();
+        QTimer::singleShot(0, sub, [this, sub] { keepInside(sub); });
     }
     m_mdi->setActiveSubWindow(sub);
 }
 
+void MainWindow::keepInside(QMdiSubWindow* sub)
+{
+    if (sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    QRect placed = sub->geometry();
+    placed.setSize(placed.size().boundedTo(area.size()));
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveTopLeft(QPoint(std::max(placed.left(), 0), std::max(placed.top(), 0)));
+    if (placed != sub->geometry())
+        sub->setGeometry(placed);
+}
+
 void MainWindow::showScriptBox()
 {
+    m_notes->hide();
     m_scriptBox->show();
     m_scriptEditor->setFocus();
 }
@@ -355,8 +405,17 @@ void MainWindow::runScript()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+    // Children first, the latest first: a window closes the windows it opened itself (a
+    // register its edit window), which must then not be asked a second time.
+    m_closing = true;
+    QList<QPointer<QMdiSubWindow>> children;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        children.prepend(sub);
+    for (const QPointer<QMdiSubWindow>& sub : children) {
+        if (!sub || sub->isHidden())
+            continue;
         if (!sub->close()) {
+            m_closing = false;
             event->ignore();  // a window could not save its row
             return;
         }

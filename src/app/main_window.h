@@ -11,6 +11,7 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
@@ -48,14 +49,17 @@ private:
     QAction* commandAction(const QString& caption, const QString& command);
     void refreshAvailability();
     void openCalculator();
+    void keepInside(QMdiSubWindow* sub);  // moves a child window wholly into the area
 
     ui::AppContext& m_context;
     QMdiArea* m_mdi = nullptr;
     QTabWidget* m_ribbon = nullptr;
     QLabel* m_companyLabel = nullptr;
     QGroupBox* m_scriptBox = nullptr;
+    QWidget* m_notes = nullptr;  // the red reminders, replaced by the script box when shown
     QPlainTextEdit* m_scriptEditor = nullptr;
     std::multimap<QString, QAction*> m_actions;  // command -> its entries
+    bool m_closing = false;
 };
 
 } // namespace vk::app

@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+#include <cmath>
+
 namespace vk::data {
 
 namespace {
@@ -36,11 +38,44 @@ Error numbersTakenElsewhere(const Error& e, const QString& table)
                              .arg(table));
 }
 
-bool sameValue(const QVariant& a, const QVariant& b)
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString withoutTrailingBlanks(QString text)
+{
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+// A value as read against the same value stored: what a save sent (a date, an amount not
+// yet rounded to the column's scale, an unpadded CHAR) and what the engine then keeps are
+// the same row.
+bool sameValue(const QVariant& a, const QVariant& b, const db::ColumnInfo& column)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
-    return a == b;
+    if (a == b)
+        return true;
+    if (isNumber(a) && isNumber(b)) {
+        const double unit = column.isFloating() ? 1e-9 : std::pow(10.0, column.scale);
+        return std::abs(a.toDouble() - b.toDouble()) < unit / 2 + 1e-9;
+    }
+    const auto isDate = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+    };
+    if (isDate(a) || isDate(b))
+        return a.toDate() == b.toDate();
+    return withoutTrailingBlanks(a.toString()) == withoutTrailingBlanks(b.toString());
 }
 
 QString shownValue(const QVariant& v)
@@ -587,7 +622,17 @@ Result<std::optional<db::Row>> Dataset::readStored(const db::Row& read, bool loc
 
 Status Dataset::checkUnchanged(const db::Row& read)
 {
-    auto stored = readStored(read, true);
+    // Read first without a lock: a refusal then leaves the row free for the workstation that
+    // changed it (a lock taken stays until this transaction ends, savepoint or not). Only a
+    // row found unchanged is locked and checked again, so that nobody changes it before the
+    // write.
+    VK_TRY(compareWithStored(read, false));
+    return compareWithStored(read, true);
+}
+
+Status Dataset::compareWithStored(const db::Row& read, bool lock)
+{
+    auto stored = readStored(read, lock);
     if (!stored)
         return stored.error();
     const bool deleting = !isEditing();
@@ -628,7 +673,7 @@ QStringList Dataset::columnsChangedElsewhere() const
         return changed;
     for (const QString& c : m_writable.value_or(QStringList())) {
         const size_t i = size_t(columnIndex(c));
-        if (!sameValue(read[i], (*m_stored)[i]))
+        if (!sameValue(read[i], (*m_stored)[i], m_columns[i]))
             changed << c;
     }
     return changed;
@@ -642,7 +687,8 @@ void Dataset::acceptStoredRow()
         // What the user typed stays; the rest shows what the other workstation saved.
         for (const QString& c : m_writable.value_or(QStringList())) {
             const size_t i = size_t(columnIndex(c));
-            if (sameValue(m_buffer[i], m_original[i]) && !sameValue(m_buffer[i], (*m_stored)[i])) {
+            if (sameValue(m_buffer[i], m_original[i], m_columns[i])
+                && !sameValue(m_buffer[i], (*m_stored)[i], m_columns[i])) {
                 m_buffer[i] = (*m_stored)[i];
                 emit valueChanged(m_columns[i].name);
             }

@@ -116,6 +116,7 @@ private:
     Result<QVariant> nextNumber(bool fresh = false);
     Status writeRow();
     Status checkUnchanged(const db::Row& read);
+    Status compareWithStored(const db::Row& read, bool lock);
     Result<std::optional<db::Row>> readStored(const db::Row& read, bool lock);
     QVariantMap keyParams(const db::Row& row, QStringList* where) const;
     QString keyOf(const db::Row& row) const;

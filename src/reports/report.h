@@ -82,6 +82,9 @@ struct Style {
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     // A long text wraps and its band grows; otherwise it shrinks until it fits.
     bool wrap = false;
+    // Wrapped within its rectangle: the band keeps its height and the text gets smaller
+    // only when its lines would not fit (a box of fixed lines, a page footer).
+    bool wrapInPlace = false;
     bool frame = false;  // thin box around the text
     bool fill = false;   // light grey background (headings)
 
@@ -94,6 +97,7 @@ struct Style {
     Style& center() { align = Qt::AlignHCenter | Qt::AlignVCenter; return *this; }
     Style& top() { align = (align & Qt::AlignHorizontal_Mask) | Qt::AlignTop; return *this; }
     Style& wrapped() { wrap = true; return *this; }
+    Style& wrappedInPlace() { wrap = wrapInPlace = true; return *this; }
     Style& framed() { frame = true; return *this; }
     Style& filled() { fill = true; return *this; }
 };

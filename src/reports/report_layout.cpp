@@ -214,9 +214,14 @@ private:
         if (p.style.wrap) {
             while (points > kMinPoints && m_measure.longestWord(p.text, p.style, points) > width)
                 points -= 0.25;
+            if (p.style.wrapInPlace)
+                while (points > kMinPoints
+                       && m_measure.size(p.text, p.style, points, width).height()
+                              > p.rect.height() + 0.2)
+                    points -= 0.25;
             p.style.size = points;
             const double h = m_measure.size(p.text, p.style, points, width).height() + 1.0;
-            if (h > p.rect.height())
+            if (h > p.rect.height() && !p.style.wrapInPlace)
                 p.rect.setHeight(h);
             return;
         }

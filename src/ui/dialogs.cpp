@@ -2,8 +2,13 @@
 
 #include "dataset.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace vk::ui {
 
@@ -64,9 +69,31 @@ bool ask(QWidget* parent, const QString& text, const QString& title)
 
 bool closeWindow(QWidget* window)
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        // A window closed already (its deletion pending) is not asked again: a second close
+        // would try to save a row that is no longer in edit and refuse, and with it the
+        // window that closes it (a register closing its edit window, the program quitting).
+        if (frame->isHidden() && frame->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return true;
         return frame->close();
+    }
     return window->close();
+}
+
+void bringToFront(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+        frame->raise();
+    } else {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 bool confirmDelete(QWidget* parent, bool line)
@@ -131,6 +158,22 @@ bool removeRow(QWidget* parent, data::Dataset& dataset)
     // Either way the list shows the row as stored now.
     if (Status r = dataset.reloadCurrent(); !r)
         showError(parent, r.error());
+    return false;
+}
+
+bool useFrench()
+{
+    const QLocale french(QLocale::French, QLocale::Tunisia);
+    QLocale::setDefault(french);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QStringList places = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                QCoreApplication::applicationDirPath()
+                                    + QStringLiteral("/../share/qt6/translations"),
+                                QStringLiteral("/usr/share/qt6/translations")};
+    for (const QString& dir : places)
+        if (translator->load(french, QStringLiteral("qtbase"), QStringLiteral("_"), dir))
+            return QCoreApplication::installTranslator(translator);
+    delete translator;
     return false;
 }
 

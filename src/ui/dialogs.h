@@ -30,6 +30,9 @@ bool ask(QWidget* parent, const QString& text,
 // Closes a window shown inside the main window together with its frame (or the widget
 // itself when it stands alone); false when the window refused to close.
 bool closeWindow(QWidget* window);
+// Shows a window that is already open in front of the others, with the focus (its frame
+// inside the main window, or the window itself when it stands alone).
+void bringToFront(QWidget* window);
 
 // The confirmation every register asks before deleting its current row.
 bool confirmDelete(QWidget* parent, bool line = false);
@@ -41,5 +44,10 @@ bool saveRow(QWidget* parent, data::Dataset& dataset);
 // Deletes the current row; one changed elsewhere meanwhile is deleted only once the user has
 // seen its new values and confirmed. True when it was deleted.
 bool removeRow(QWidget* parent, data::Dataset& dataset);
+
+// Qt's own texts (Oui/Non, file dialogs, the window menu, the print preview) in French, and
+// French formats for what Qt shows itself. Call once the application exists; false when
+// Qt's French translations are not installed (the texts then stay English).
+bool useFrench();
 
 } // namespace vk::ui

@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,6 +35,21 @@ QString key(const QString& column) { return column.toUpper(); }
 
 // "RETENUESURTVA#2" is the second box of RETENUESURTVA.
 QString dataColumnOf(const QString& field) { return field.section(u'#', 0, 0); }
+
+// The form's body scrolls on a small screen while the buttons below it stay in view. Its
+// size hint is the whole body's, so that a window with room shows everything at once.
+class FormBody : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint()
+               + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+    }
+};
 
 } // namespace
 
@@ -61,7 +79,14 @@ EditWindow::~EditWindow() = default;
 
 void EditWindow::buildUi()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = new FormBody(this);
+    scroll->setObjectName(QStringLiteral("corps"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* body = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
     m_header = new QVBoxLayout;
     layout->addLayout(m_header);
 
@@ -104,7 +129,9 @@ void EditWindow::buildUi()
             auto* button = new QToolButton(cell);
             button->setText(QStringLiteral("..."));
             button->setObjectName(QStringLiteral("pick_") + field.column);
-            button->setFocusPolicy(Qt::NoFocus);
+            button->setToolTip(QStringLiteral("Choisir dans la liste (F4)"));
+            button->setFocusPolicy(Qt::TabFocus);  // Tab reaches it, Space opens the list
+            m_bindings[key(field.column)].pickButton = button;
             row->addWidget(button);
             const QString column = field.column;
             connect(button, &QToolButton::clicked, this, [this, column] {
@@ -124,15 +151,19 @@ void EditWindow::buildUi()
     m_detail = new QVBoxLayout;
     layout->addLayout(m_detail, 1);
     layout->addStretch(0);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     m_buttons = buttons;
     buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
-    auto* closeButton = new QPushButton(QStringLiteral("fermer"), this);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("&Annuler"), this);
+    auto* closeButton = new QPushButton(QStringLiteral("&fermer"), this);
+    m_cancelButton = cancel;
+    m_closeButton = closeButton;
     for (QPushButton* b : {ok, cancel, closeButton}) {
-        b->setObjectName(b->text());
+        b->setObjectName(b->text().remove(u'&'));
         b->setFocusPolicy(Qt::NoFocus);  // clicking must not run a field's "left" rules twice
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -146,13 +177,18 @@ void EditWindow::buildUi()
         closeWindow(this);
     });
     connect(closeButton, &QPushButton::clicked, this, [this] { closeWindow(this); });
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
 
+    // Tab goes from a field to its "..." button, then to the next field.
     QWidget* previous = nullptr;
     for (QWidget* w : m_order) {
         if (previous)
             setTabOrder(previous, w);
         previous = w;
+        if (const Binding* b = bindingOf(w); b && b->pickButton) {
+            setTabOrder(w, b->pickButton);
+            previous = b->pickButton;
+        }
     }
 }
 
@@ -349,7 +385,12 @@ bool EditWindow::commit(const QString& column)
                            ? QStringLiteral("« %1 » n'est pas une date valide (JJ/MM/AAAA).")
                                  .arg(edit->text())
                            : QStringLiteral("« %1 » n'est pas un nombre valide.").arg(edit->text()));
-            load(column);
+            // The typed text and the focus stay in the refused box (focus may already have
+            // moved on: keys typed next must not land in the following box).
+            QTimer::singleShot(0, edit, [edit] {
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+            });
             return false;
         }
         value = *typed;
@@ -444,6 +485,18 @@ bool EditWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (event->type() == QEvent::FocusIn) {
+        // A box entered by the keyboard selects what it shows, so that typing replaces it
+        // (after the previous box's rules have rewritten it).
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (auto* edit = qobject_cast<QLineEdit*>(b->widget);
+            edit && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                     || reason == Qt::ShortcutFocusReason))
+            QTimer::singleShot(0, edit, [edit] {
+                if (edit->hasFocus())
+                    edit->selectAll();
+            });
+    }
     if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(b->widget)) {
         auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason)
@@ -463,12 +516,39 @@ bool EditWindow::eventFilter(QObject* watched, QEvent* event)
             moveFocus(b->widget, +1);  // leaving the field commits it
             return true;
         }
+        const bool pickKey = k->key() == Qt::Key_F4
+                             || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier));
+        if (pickKey && b->pickButton && b->pickButton->isEnabled()) {
+            b->pickButton->click();
+            return true;
+        }
         if (k->key() == Qt::Key_Up && (lineEdit || qobject_cast<QCheckBox*>(b->widget))) {
             moveFocus(b->widget, -1);
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void EditWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the focused widget leaves alone (fields, "..." buttons, a grid not being typed in).
+    if (event->key() == Qt::Key_Escape) {
+        // Escape does what the window's own way out does: Annuler, or Fermer when the window
+        // has no Annuler (a form that keeps what was typed).
+        for (QPushButton* b : {m_cancelButton, m_closeButton})
+            if (!b->isHidden()) {
+                b->click();
+                return;
+            }
+    } else if (event->key() == Qt::Key_F10) {
+        commitFocusedField();
+        m_accepted = true;
+        if (m_closeOnF10)
+            closeWindow(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void EditWindow::closeEvent(QCloseEvent* event)

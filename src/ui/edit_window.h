@@ -13,6 +13,7 @@
 class QGroupBox;
 class QHBoxLayout;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace vk::ui {
@@ -21,9 +22,10 @@ class RegisterRules;
 
 // Edit window of one row, laid out from the descriptor's form fields and bound to the
 // dataset's row being inserted or edited. Enter goes to the next field, the Up arrow to
-// the previous one, F10 accepts. "OK" accepts and closes, "Annuler" cancels and closes,
-// "fermer" closes; closing saves the row when accepted and abandons it otherwise. A save
-// the database refuses keeps the window open with the row still in edit.
+// the previous one, F10 accepts, F4 (or Alt+Down) opens a field's pick-list. "OK" accepts and
+// closes, "Annuler" (or Escape) cancels and closes, "fermer" closes; closing saves the row
+// when accepted and abandons it otherwise. A save the database refuses keeps the window open
+// with the row still in edit. The fields scroll; the buttons below them stay in view.
 class EditWindow : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +72,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -78,6 +81,7 @@ private:
         QString dataColumn;  // the dataset column (the field name without "#n")
         QWidget* widget = nullptr;
         QHBoxLayout* row = nullptr;  // picker fields only
+        QToolButton* pickButton = nullptr;
         bool readOnly = false;
     };
 
@@ -99,6 +103,8 @@ private:
     QString m_firstFocus;
     QVBoxLayout* m_detail = nullptr;
     QHBoxLayout* m_buttons = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
     QHBoxLayout* m_groupsRow = nullptr;
     std::map<QString, QGroupBox*> m_groups;
     std::map<QString, std::function<void()>> m_doubleClickActions;  // by upper-case field

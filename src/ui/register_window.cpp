@@ -494,7 +494,7 @@ void RegisterWindow::defaultAdd()
         return;
     }
     if (m_editor) {
-        m_editor->activateWindow();
+        bringToFront(m_editor);
         return;
     }
     if (Status s = m_dataset->insert(); !s) {
@@ -516,7 +516,7 @@ void RegisterWindow::defaultModify()
         return;
     }
     if (m_editor) {
-        m_editor->activateWindow();
+        bringToFront(m_editor);
         return;
     }
     if (m_dataset->current() < 0)
@@ -541,13 +541,47 @@ void RegisterWindow::openEditor()
 {
     EditWindow* editor = m_rules->createEditor(*this);
     m_editor = editor;
-    connect(editor, &QObject::destroyed, this, [this] {
+    auto added = std::make_shared<bool>(false);
+    if (m_dataset->state() == data::Dataset::State::Insert)
+        connect(m_dataset.get(), &data::Dataset::rowInserted, editor, [added] { *added = true; });
+    connect(editor, &QObject::destroyed, this, [this, added] {
+        if (*added)
+            showCurrentRowInPlace();
         m_rules->editorClosed(*this);
         emit editorClosed();
     });
     m_context.showWindow(editor, m_rules->editorMaximized());
     m_rules->editorReady(*editor);
     editor->focusFirstField();
+}
+
+void RegisterWindow::showCurrentRowInPlace()
+{
+    // A saved new row sits where it was typed (after the current row): read the rows again
+    // in the register's order and search, and go to it there.
+    const QStringList& key = m_dataset->rules().key;
+    if (m_dataset->current() < 0 || m_dataset->isEditing() || key.isEmpty())
+        return;
+    QVariantList wanted;
+    for (const QString& column : key)
+        wanted << m_dataset->value(column);
+    if (Status s = openRows(); !s) {
+        showError(this, s.error());
+        return;
+    }
+    for (int row = 0;; ++row) {
+        if (row == m_dataset->rowCount()) {
+            if (!m_dataset->canFetchMore() || !m_dataset->fetchMore())
+                return;  // not among the rows shown (the search leaves it out)
+        }
+        bool same = true;
+        for (int i = 0; i < key.size() && same; ++i)
+            same = m_dataset->valueAt(row, key[i]) == wanted[i];
+        if (same) {
+            m_dataset->setCurrent(row);
+            return;
+        }
+    }
 }
 
 bool RegisterWindow::eventFilter(QObject* watched, QEvent* event)

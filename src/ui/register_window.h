@@ -137,6 +137,7 @@ private:
     Status openRows();
     void buildUi(const Options& options);
     void syncGridToDataset();
+    void showCurrentRowInPlace();
     QString composeSql() const;
 
     AppContext& m_context;

@@ -136,6 +136,7 @@ TEST(AnnexMaintenance, UpgradeAddsTheDeductedWithholdingsColumnToOlderDatabases)
     test::TestDatabase t;
     const db::Database& db = t.db();
     EXPECT_EQ(*schema::version(db), schema::currentVersion());
+    VK_ASSERT_OK(db.executeRaw("DROP TRIGGER HIS_ANNEXEI"));  // nor had they the history
     VK_ASSERT_OK(db.executeRaw("ALTER TABLE ANNEXEI DROP AUTRESRETENUESDEDUITES"));
     VK_ASSERT_OK(db.execute("UPDATE PARAMETRESBASE SET VALEUR = '1' WHERE CLE = 'VERSION'"));
     VK_ASSERT_OK(db.commit());

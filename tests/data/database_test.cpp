@@ -294,3 +294,30 @@ TEST(Database, CommonEngineConditionsAreToldInFrench)
     EXPECT_TRUE(lost.error().message.startsWith("La connexion à la base de données a été perdue"))
         << lost.error().message.toStdString();
 }
+
+// A row saved and edited again in the same window is not taken for one changed elsewhere,
+// although the engine keeps the values sent otherwise (amounts rounded to the column's
+// scale, dates as timestamps in dialect 1).
+TEST(Database, ARowSavedThenEditedAgainIsNotTakenForOneChangedElsewhere)
+{
+    for (int dialect : {3, 1}) {
+        test::TestDatabase t(false, dialect);
+        data::Dataset annex(t.db(), "ANNEXEI");
+        annex.setSql("SELECT * FROM ANNEXEI WHERE CODESOCIETE = :code AND EXERCICE = :exercice");
+        annex.setParam("code", "1234567AM000");
+        annex.setParam("exercice", "2024");
+        VK_ASSERT_OK(annex.open());
+        VK_ASSERT_OK(annex.insert());
+        VK_ASSERT_OK(annex.setValue("DATEDEBUT", QDate(2024, 1, 15)));
+        VK_ASSERT_OK(annex.setValue("NBJOURS", 12.3456));
+        VK_ASSERT_OK(annex.setValue("TYPEIDENTIFIANT", 1));
+        VK_ASSERT_OK(annex.post());
+        for (const char* name : {"PREMIER", "SECOND"}) {
+            VK_ASSERT_OK(annex.edit());
+            VK_ASSERT_OK(annex.setValue("NOMPRENOM", name));
+            VK_ASSERT_OK(annex.post());
+        }
+        EXPECT_EQ(t.attachAgain().scalar("SELECT NOMPRENOM FROM ANNEXEI")->toString(), "SECOND");
+        VK_ASSERT_OK(annex.remove());
+    }
+}

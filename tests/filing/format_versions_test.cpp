@@ -141,6 +141,7 @@ TEST(FilingFormats, AnOlderDatabaseIsUpgradedToFileThe2025Format)
 {
     TestDatabase t;
     const db::Database& db = t.db();
+    VK_ASSERT_OK(db.executeRaw("DROP TRIGGER HIS_ANNEXEV"));  // nor had it the history
     VK_ASSERT_OK(db.executeRaw("ALTER TABLE ANNEXEV DROP RETENUELIVRAISON"));
     VK_ASSERT_OK(db.execute("DELETE FROM TYPERETENUE WHERE NUMEROTYPE = 49"));
     VK_ASSERT_OK(db.execute("DELETE FROM TYPERETENUEANNEXEVII WHERE NUMEROTYPE = 29"));

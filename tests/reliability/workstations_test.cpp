@@ -312,6 +312,7 @@ TEST_P(ChangedRow, SavingOrDeletingARowChangedElsewhereIsRefusedWithNothingWritt
     EXPECT_EQ(stored(1), name + "/ENCORE");
     mine.acceptStoredRow();
     VK_ASSERT_OK(mine.remove());
+    VK_ASSERT_OK(mineDb->commitRetaining());  // annex deletes wait for the window's commit
     EXPECT_EQ(stored(1), QString());  // no row: the scalar is null
 
     // Edit of a row deleted meanwhile: refused, nothing saved again behind the user's back.

@@ -1,5 +1,7 @@
 // GoogleTest entry point for widget tests: a QApplication on the offscreen platform.
 
+#include "dialogs.h"
+
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -11,6 +13,7 @@ int main(int argc, char** argv)
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    vk::ui::useFrench();  // widgets under test show Qt's texts as the program does
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -246,7 +246,7 @@ Status DeclarationWindow::storeDeclaration()
 void DeclarationWindow::addLine()
 {
     if (m_lineWindow) {
-        m_lineWindow->activateWindow();
+        ui::bringToFront(m_lineWindow);
         return;
     }
     Status s = storeDeclaration();
@@ -262,7 +262,7 @@ void DeclarationWindow::addLine()
 void DeclarationWindow::modifyLine()
 {
     if (m_lineWindow) {
-        m_lineWindow->activateWindow();
+        ui::bringToFront(m_lineWindow);
         return;
     }
     if (m_lines->current() < 0)
@@ -296,7 +296,7 @@ void DeclarationWindow::openLineWindow()
 void DeclarationWindow::removeLine()
 {
     if (m_lineWindow) {
-        m_lineWindow->activateWindow();
+        ui::bringToFront(m_lineWindow);
         return;
     }
     if (m_lines->current() < 0 || !ui::confirmDelete(this))
@@ -365,7 +365,7 @@ void DeclarationWindow::removeCancellation()
 void DeclarationWindow::importDailyCertificates()
 {
     if (m_selectionWindow) {
-        m_selectionWindow->activateWindow();
+        ui::bringToFront(m_selectionWindow);
         return;
     }
     if (Status s = storeDeclaration(); !s) {

@@ -320,7 +320,7 @@ Status CertificateLineWindow::saveLine()
 void CertificateLineWindow::addOperation()
 {
     if (m_operationWindow) {
-        m_operationWindow->activateWindow();
+        ui::bringToFront(m_operationWindow);
         return;
     }
     Status s = saveLine();
@@ -336,7 +336,7 @@ void CertificateLineWindow::addOperation()
 void CertificateLineWindow::modifyOperation()
 {
     if (m_operationWindow) {
-        m_operationWindow->activateWindow();
+        ui::bringToFront(m_operationWindow);
         return;
     }
     if (m_operations->current() < 0)

@@ -11,13 +11,13 @@ namespace vk::monthly {
 void useValidateCommands(ui::EditWindow& window, const QString& closeCaption)
 {
     if (auto* ok = window.findChild<QPushButton*>(QStringLiteral("OK"))) {
-        ok->setText(QStringLiteral("Valider"));
+        ok->setText(QStringLiteral("&Valider"));
         ok->setObjectName(QStringLiteral("Valider"));
     }
     if (auto* cancel = window.findChild<QPushButton*>(QStringLiteral("Annuler")))
         cancel->hide();
     if (auto* close = window.findChild<QPushButton*>(QStringLiteral("fermer"))) {
-        close->setText(closeCaption);
+        close->setText(QStringLiteral("&") + closeCaption);
         close->setObjectName(closeCaption);
         // Abandons even after a refused "Valider" (which left the window marked accepted).
         close->disconnect();

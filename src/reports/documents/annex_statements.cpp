@@ -51,7 +51,8 @@ std::vector<Column> beneficiaryColumns(const QString& identifierHeader,
             col(QStringLiteral("Adresse"), 17, field(QStringLiteral("ADRESSE")))};
 }
 
-std::shared_ptr<Report> statement(int annex, const QString& title, Calculate calculate = {})
+std::shared_ptr<Report> statement(int annex, const QStringList& titleLines,
+                                  Calculate calculate = {})
 {
     auto r = std::make_shared<Report>();
     r->name = QStringLiteral("Etat Annexe ") + annexRoman(annex);
@@ -60,7 +61,7 @@ std::shared_ptr<Report> statement(int annex, const QString& title, Calculate cal
                                           ":exercice ORDER BY NUMEROORDRE")
                                .arg(annexTable(annex), annexCompanyColumn(annex)),
                            std::move(calculate));
-    addTitleBlock(*r, QStringLiteral("Annexe ") + annexRoman(annex), title);
+    addTitleBlock(*r, QStringLiteral("Annexe ") + annexRoman(annex), titleLines);
     addPageFooter(*r);
     return r;
 }
@@ -86,7 +87,7 @@ const QString kOtherWithholdings = QStringLiteral("AUTRESRETENUES");
 
 std::shared_ptr<const Report> annexI()
 {
-    auto r = statement(1, annexDescription(1).join(u' '), [](Record& x) {
+    auto r = statement(1, annexDescription(1), [](Record& x) {
         x.set(kOtherWithholdings, annexes::annexIOtherWithholdings(RecordRow(x)));
     });
     r->addSum(QStringLiteral("NET"), [](const Record& x) {
@@ -139,7 +140,7 @@ std::shared_ptr<const Report> annexI()
 
 std::shared_ptr<const Report> annexII()
 {
-    auto r = statement(2, annexDescription(2).join(u' ').simplified(), [](Record& x) {
+    auto r = statement(2, annexDescription(2), [](Record& x) {
         const QString flag = x.text(QStringLiteral("NONSOUMISEREGIMEREEL"));
         const double fees = x.number(QStringLiteral("HONORAIRESERVIS"));
         x.set(QStringLiteral("HFORFAIT"), flag == u"O" ? fees : 0.0);
@@ -194,7 +195,7 @@ std::shared_ptr<const Report> annexII()
 
 std::shared_ptr<const Report> annexIII()
 {
-    auto r = statement(3, QStringLiteral("Intérêts des Comptes, Capitaux et des Prets"));
+    auto r = statement(3, {QStringLiteral("Intérêts des Comptes, Capitaux et des Prets")});
     std::vector<Column> cols = beneficiaryColumns(QStringLiteral("Identifiant\n Bénéficiaire"));
     cols.push_back(amountColumn(QStringLiteral("Intérêts des\nComptes Spéciaux\nd'Epargne"),
                                 QStringLiteral("INTERETDESCOMPTES"), 13));
@@ -219,7 +220,7 @@ std::shared_ptr<const Report> annexIII()
 
 std::shared_ptr<const Report> annexIV()
 {
-    auto r = statement(4, annexDescription(4).join(u' ').simplified());
+    auto r = statement(4, annexDescription(4));
     auto kindAndRate = [](const Context& c) {
         const QString kind = c.row().text(QStringLiteral("TYPEMONTANTSERVIS"));
         const QString taux = c.row().isNull(QStringLiteral("TAUXMONTANT"))
@@ -228,11 +229,12 @@ std::shared_ptr<const Report> annexIV()
         return (kind + QStringLiteral("  ") + taux).trimmed();
     };
     auto nonCommercial = [](const Context& c) {
-        const QString kind = c.row().text(QStringLiteral("TYPEMONTACTCOM"));
+        const QString kind = c.row().text(QStringLiteral("TYPEMONTACTCOM")).trimmed();
         const QString amountText = c.row().isNull(QStringLiteral("MONTACTNONCOMM"))
                                        ? QString()
                                        : money(c.row().number(QStringLiteral("MONTACTNONCOMM")));
-        return kind.isEmpty() ? amountText : kind + QStringLiteral("  ") + amountText;
+        // The code in brackets: "2  1 234.500" reads as 21 234.500.
+        return kind.isEmpty() ? amountText : QStringLiteral("(%1) %2").arg(kind, amountText);
     };
     auto rates = [](const QString& h1, const char* c1, const QString& h2, const char* c2) {
         Column c;
@@ -307,8 +309,8 @@ std::shared_ptr<const Report> annexV()
     static const char* const amounts[]
         = {"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES", "ASSIETETVA"};
     auto r = statement(5,
-                       QStringLiteral("Autres montants payés et soumis à la retenue à la "
-                                      "source."),
+                       {QStringLiteral("Autres montants payés et soumis à la retenue à la "
+                                       "source.")},
                        [](Record& x) {
                            // The row's one withholding shows under each category it has an
                            // amount in.
@@ -356,7 +358,7 @@ std::shared_ptr<const Report> annexV()
 
 std::shared_ptr<const Report> annexVI()
 {
-    auto r = statement(6, annexDescription(6).join(u' ').simplified());
+    auto r = statement(6, annexDescription(6));
     std::vector<Column> cols = beneficiaryColumns(QStringLiteral("Identifiant\n Bénéficiaire"));
     cols.push_back(amountColumn(QStringLiteral("Ristournes\nAccordées"),
                                 QStringLiteral("MONTANTRISTOURNES"), 12));
@@ -389,8 +391,8 @@ std::shared_ptr<const Report> annexVI()
 
 std::shared_ptr<const Report> annexVII()
 {
-    auto r = statement(7, QStringLiteral("Déclaration des Montants Payés pour le Compte "
-                                         "d'Autrui"));
+    auto r = statement(7, {QStringLiteral("Déclaration des Montants Payés pour le Compte "
+                                          "d'Autrui")});
     std::vector<Column> cols = beneficiaryColumns(QStringLiteral("Identifiant\n Bénéficiaire"));
     cols.push_back(col(QStringLiteral("Type des\nMontants\nPayés (*)"), 7,
                        field(QStringLiteral("TYPEMONTANT"))));

@@ -227,18 +227,20 @@ std::shared_ptr<Report> certificate(const CertificateTexts& t)
         tot);
     foot.text(QRectF(0, 8, 30, 5), QStringLiteral("Retenues/Fres:"), Style().pt(8.5).b());
     foot.text(QRectF(30, 8, w - 30, 5), field(QStringLiteral("LISTEFACTURE")), Style().pt(8.5));
-    foot.box(QRectF(0, 15, w, 22));
+    foot.box(QRectF(0, 15, w, 31));
     foot.text(QRectF(2, 15.5, 60, 5), QStringLiteral("Bénéficiaire"), Style().pt(9).b());
-    const auto ben = [&](double y, const QString& label, const QString& column) {
-        foot.text(QRectF(4, y, 45, 5), label, Style().pt(8.5));
-        foot.text(QRectF(49, y, w - 53, 5), field(column), Style().pt(8.5).b());
+    const auto ben = [&](double y, double h, const QString& label, const QString& column) {
+        foot.text(QRectF(4, y, 45, 5), label, Style().pt(8.5).top());
+        // A long name or address wraps on the lines kept for it rather than being cut.
+        foot.text(QRectF(49, y, w - 53, h), field(column),
+                  Style().pt(8.5).b().top().wrappedInPlace());
     };
-    ben(20.5, QStringLiteral("Raison Sociale"), QStringLiteral("NOMBENEFICIARE"));
-    ben(25.5, QStringLiteral("Adresse"), QStringLiteral("ADRESSE"));
-    ben(30.5, QStringLiteral("Identification Fiscale"), QStringLiteral("IDENTIFIANT"));
+    ben(20.5, 11.5, QStringLiteral("Raison Sociale"), QStringLiteral("NOMBENEFICIARE"));
+    ben(32, 8, QStringLiteral("Adresse"), QStringLiteral("ADRESSE"));
+    ben(40.5, 5, QStringLiteral("Identification Fiscale"), QStringLiteral("IDENTIFIANT"));
     const bool town = t.companyTown;
     foot.text(
-        QRectF(0, 40, w, 5),
+        QRectF(0, 48, w, 5),
         [town](const Context& c) {
             const QString place = town ? c.paramText(QStringLiteral("VILLE"))
                                        : QStringLiteral("...................");
@@ -246,9 +248,9 @@ std::shared_ptr<Report> certificate(const CertificateTexts& t)
                    + dateText(c.row().date(QStringLiteral("DATERETENUE")));
         },
         Style().pt(8.5));
-    foot.text(QRectF(0, 47, w / 2, 5), QStringLiteral("Cachet & Signature de l'Organisme Payeur"),
+    foot.text(QRectF(0, 54, w / 2, 5), QStringLiteral("Cachet & Signature de l'Organisme Payeur"),
               Style().pt(8.5).b().center());
-    foot.text(QRectF(w / 2, 47, w / 2, 5), QStringLiteral("Cachet & Signature du bénéficiaire"),
+    foot.text(QRectF(w / 2, 54, w / 2, 5), QStringLiteral("Cachet & Signature du bénéficiaire"),
               Style().pt(8.5).b().center());
     foot.text(QRectF(0, 74, w, 4.5), t.attestation, Style().pt(7.5));
     foot.text(QRectF(0, 78.5, w, 4.5), QStringLiteral("par la loi pour toute inexactitude"),

@@ -2,6 +2,8 @@
 
 #include "documents.h"
 
+#include <algorithm>
+
 namespace vk::reports {
 
 QVariantMap PrintOptions::params() const
@@ -146,6 +148,22 @@ void addTitleBlock(Report& report, const QString& name, const QString& title,
     }
     report.title.push_back(std::move(b));
     report.title.push_back(Band(3));
+}
+
+void addTitleBlock(Report& report, const QString& name, const QStringList& titleLines)
+{
+    addTitleBlock(report, name, QString());
+    Band& b = report.title[report.title.size() - 2];  // the block, before its spacing
+    const double w = report.contentWidth();
+    const bool wide = w > 250;
+    const double lineHeight = wide ? 4.2 : 4.5;
+    double y = wide ? 15 : 22.5;
+    for (const QString& line : titleLines) {
+        b.text(QRectF(0, y, w, lineHeight), line.simplified(),
+               Style().pt(wide ? 8 : 8.5).b().center());
+        y += lineHeight;
+    }
+    b.height = std::max(b.height, y + 1);
 }
 
 Band periodLine(const Report& report)

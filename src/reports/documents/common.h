@@ -27,6 +27,9 @@ void addNotes(Report& report, const QStringList& notes, double points = 6.5);
 // title centred; printed once.
 void addTitleBlock(Report& report, const QString& name, const QString& title,
                    const QString& exerciseLabel = QStringLiteral("Exercice:"));
+// The same with a title of several lines, laid out line by line under the company block as
+// the form prints them (a line too long for the width gets smaller, it never breaks).
+void addTitleBlock(Report& report, const QString& name, const QStringList& titleLines);
 // "Du: ... Au: ..." under the title of a listing.
 Band periodLine(const Report& report);
 

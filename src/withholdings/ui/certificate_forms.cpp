@@ -133,7 +133,7 @@ void CertificateLineRules::pick(EditWindow& editor, const QString& column)
 void CertificateLineRules::editorReady(EditWindow& editor)
 {
     if (QPushButton* ok = editor.button(QStringLiteral("OK"))) {
-        ok->setText(QStringLiteral("Valider"));
+        ok->setText(QStringLiteral("&Valider"));
         ok->setObjectName(QStringLiteral("Valider"));
     }
     if (QPushButton* cancel = editor.button(QStringLiteral("Annuler")))
@@ -244,13 +244,13 @@ void CertificateForm::buildLinesArea()
     addButton(QStringLiteral("Ajouter Ligne Détail"), [this] { addLine(); });
     addButton(QStringLiteral("Effacer Ligne"), [this] { deleteLine(); });
     if (QPushButton* ok = button(QStringLiteral("OK"))) {
-        ok->setText(QStringLiteral("Valider"));
+        ok->setText(QStringLiteral("&Valider"));
         ok->setObjectName(QStringLiteral("Valider"));
     }
     if (QPushButton* cancel = button(QStringLiteral("Annuler")))
         cancel->setVisible(false);
     if (QPushButton* close = button(QStringLiteral("fermer"))) {
-        close->setText(QStringLiteral("Fermer"));
+        close->setText(QStringLiteral("&Fermer"));
         close->setObjectName(QStringLiteral("Fermer"));
     }
     fillTypesPage(QString());
@@ -338,7 +338,7 @@ bool CertificateForm::saveHeader()
 void CertificateForm::addLine()
 {
     if (m_lineForm) {
-        m_lineForm->activateWindow();
+        vk::ui::bringToFront(m_lineForm);
         return;
     }
     if (!m_grid->saveEditedRow() || !saveHeader())
@@ -353,7 +353,7 @@ void CertificateForm::addLine()
 void CertificateForm::openLine()
 {
     if (m_lineForm) {
-        m_lineForm->activateWindow();
+        vk::ui::bringToFront(m_lineForm);
         return;
     }
     if (m_lines->current() < 0)
