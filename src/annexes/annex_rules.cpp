@@ -1,8 +1,11 @@
 #include "annex_rules.h"
 
+#include "annex_catalogue.h"
 #include "annex_rules_internal.h"
 #include "dataset.h"
 #include "table_rules.h"
+
+#include <QHash>
 
 #include <array>
 #include <memory>
@@ -18,21 +21,38 @@ bool isBlank(const QVariant& v)
     return v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty();
 }
 
-const char* const kRoman[] = {"I", "II", "III", "IV", "V", "VI", "VII"};
+// How a message names a right-filled text that is too long.
+QString filledTextLabel(const QString& column)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("IDENTIFIANTBENEFICIAIRE"),
+         QStringLiteral("L'identifiant du bénéficiaire")},
+        {QStringLiteral("NOMPRENOM"), QStringLiteral("Le nom et prénom")},
+        {QStringLiteral("EMPLOIOCCUPE"), QStringLiteral("L'emploi occupé")},
+        {QStringLiteral("RAISONSOCIALE"), QStringLiteral("La raison sociale")},
+        {QStringLiteral("ACTIVITE"), QStringLiteral("L'activité du bénéficiaire")},
+        {QStringLiteral("ADRESSE"), QStringLiteral("L'adresse du bénéficiaire")},
+    };
+    return labels.value(column, column);
+}
 
 } // namespace
 
-AnnexRules::AnnexRules(int annex, QString table, QString companyColumn)
+AnnexRules::AnnexRules(int annex)
     : m_annex(annex),
-      m_table(std::move(table)),
-      m_companyColumn(std::move(companyColumn)),
+      m_table(domain::annexTable(annex)),
+      m_companyColumn(domain::annexCompanyColumn(annex)),
       m_tableRules(data::rulesFor(m_table))
 {
+    const domain::Annex& facts = *domain::annex(annex);
+    for (const domain::AnnexColumn* c : facts.filledColumns())
+        m_padded.push_back({c->name, c->width, filledTextLabel(c->name)});
+    m_searchable = facts.searchableColumns();
 }
 
 QString AnnexRules::name() const
 {
-    return QStringLiteral("Annexe ") + QString::fromLatin1(kRoman[m_annex - 1]);
+    return domain::annexName(m_annex);
 }
 
 bool AnnexRules::isSearchable(const QString& column) const
@@ -126,18 +146,6 @@ const AnnexRules* annexRules(int annex)
 }
 
 // ---- Shared by the annexes of payments (II to VI) ----
-
-std::vector<PaddedColumn> beneficiaryColumns(const QString& nameColumn, const QString& nameLabel,
-                                             const QString& jobColumn, const QString& jobLabel)
-{
-    return {
-        {QStringLiteral("IDENTIFIANTBENEFICIAIRE"), 13,
-         QStringLiteral("L'identifiant du bénéficiaire")},
-        {nameColumn, 40, nameLabel},
-        {jobColumn, 40, jobLabel},
-        {QStringLiteral("ADRESSE"), 120, QStringLiteral("L'adresse du bénéficiaire")},
-    };
-}
 
 bool withholdingFromRate(RowAccess& row, const QString& amountColumn, const QString& rateColumn,
                          const QString& withholdingColumn)

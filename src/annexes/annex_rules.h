@@ -60,7 +60,8 @@ public:
     Status verifyRow(RowAccess& row) const;
 
 protected:
-    AnnexRules(int annex, QString table, QString companyColumn);
+    // Table, company column, right-filled texts and search columns from the annex catalogue.
+    explicit AnnexRules(int annex);
 
     // The annex's own rule for a box (most boxes have none).
     virtual Status fieldLeft(RowAccess& row, const QString& field) const = 0;

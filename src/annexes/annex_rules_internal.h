@@ -16,10 +16,6 @@ std::unique_ptr<AnnexRules> makeAnnexVRules();
 std::unique_ptr<AnnexRules> makeAnnexVIRules();
 std::unique_ptr<AnnexRules> makeAnnexVIIRules();
 
-// Identifier, name, activity and address of a beneficiary: 13, 40, 40, 120 characters.
-std::vector<PaddedColumn> beneficiaryColumns(const QString& nameColumn, const QString& nameLabel,
-                                             const QString& jobColumn, const QString& jobLabel);
-
 // withholding := amount x rate / 100 when the amount and the type's rate (TAUXRETENUE)
 // are both above 0; otherwise the withholding is left alone. True when it was set.
 bool withholdingFromRate(RowAccess& row, const QString& amountColumn, const QString& rateColumn,

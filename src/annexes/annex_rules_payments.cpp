@@ -16,13 +16,7 @@ using TypeRule = std::function<void(RowAccess&, int, double)>;
 // The rules of an annex of payments, written as the few functions that differ.
 class PaymentAnnexRules : public AnnexRules {
 public:
-    PaymentAnnexRules(int annex, const QString& table) : AnnexRules(annex, table, "IDENTIFIANT")
-    {
-        m_padded = beneficiaryColumns(QStringLiteral("RAISONSOCIALE"),
-                                      QStringLiteral("La raison sociale"),
-                                      QStringLiteral("ACTIVITE"),
-                                      QStringLiteral("L'activité du bénéficiaire"));
-    }
+    explicit PaymentAnnexRules(int annex) : AnnexRules(annex) {}
 
     void onTypeChosen(RowAccess& row, int type, double rate) const override
     {
@@ -32,7 +26,6 @@ public:
             AnnexRules::onTypeChosen(row, type, rate);
     }
 
-    QStringList& searchable() { return m_searchable; }
     QStringList& zeroIfNull() { return m_zeroIfNull; }
     QStringList& resetToZero() { return m_resetToZero; }
     QVariantMap& textIfNull() { return m_textIfNull; }
@@ -107,8 +100,7 @@ double annexVWithheld(const RowAccess& row)
 
 std::unique_ptr<AnnexRules> makeAnnexIIRules()
 {
-    auto r = std::make_unique<PaymentAnnexRules>(2, "ANNEXEII");
-    r->searchable() = {"NUMEROORDRE", "IDENTIFIANTBENEFICIAIRE", "RAISONSOCIALE"};
+    auto r = std::make_unique<PaymentAnnexRules>(2);
     r->textIfNull() = {{"NONSOUMISEREGIMEREEL", "N"}};
     r->zeroIfNull() = {"MONTANTBRUT",    "MONTANTPRIMESCONSEIL", "REMUNIRATIONS",
                        "PLUSVALUE",      "LOYERSHOTELS",         "REMUNERATIONARTISTES",
@@ -151,9 +143,7 @@ std::unique_ptr<AnnexRules> makeAnnexIIRules()
 
 std::unique_ptr<AnnexRules> makeAnnexIIIRules()
 {
-    auto r = std::make_unique<PaymentAnnexRules>(3, "ANNEXEIII");
-    r->searchable() = {"NUMEROORDRE",       "IDENTIFIANTBENEFICIAIRE", "RAISONSOCIALE",
-                       "INTERETDESCOMPTES", "MONTANTRETENUES",         "NETSERVIS"};
+    auto r = std::make_unique<PaymentAnnexRules>(3);
     r->zeroIfNull() = kIIIInterests + QStringList{"MONTANTRETENUES", "NETSERVIS", "RETENUESC_G_C"};
     r->m_fieldLeft = [](RowAccess& row, const QString& field) -> Status {
         if (kIIIInterests.contains(field))
@@ -174,8 +164,7 @@ std::unique_ptr<AnnexRules> makeAnnexIIIRules()
 
 std::unique_ptr<AnnexRules> makeAnnexIVRules()
 {
-    auto r = std::make_unique<PaymentAnnexRules>(4, "ANNEXEIV");
-    r->searchable() = {"NUMEROORDRE", "IDENTIFIANTBENEFICIAIRE", "RAISONSOCIALE"};
+    auto r = std::make_unique<PaymentAnnexRules>(4);
     r->zeroIfNull() = {"TAUXMONTANT",         "MONTANTBRUTS",         "TAUXREMUNIRATIONS",
                        "REMUNIRATIONS",       "TAUXPLUSVALUE",        "PLUSVALUE",
                        "TAUXVALEURMOBILIERE", "REVENUSVELEURMOBILIER", "MONTACTNONCOMM",
@@ -213,8 +202,7 @@ std::unique_ptr<AnnexRules> makeAnnexIVRules()
 
 std::unique_ptr<AnnexRules> makeAnnexVRules()
 {
-    auto r = std::make_unique<PaymentAnnexRules>(5, "ANNEXEV");
-    r->searchable() = {"NUMEROORDRE", "IDENTIFIANTBENEFICIAIRE", "RAISONSOCIALE"};
+    auto r = std::make_unique<PaymentAnnexRules>(5);
     r->zeroIfNull() = kVPurchases
                       + QStringList{"NETSERVIS", "RETENUESMARCHES", annexVDeliveryWithholding};
     r->resetToZero() = {"RETENUEEXPORT10", "RETENUEMONTANT2_3_10",   "RETENUESURTVA",
@@ -252,9 +240,7 @@ std::unique_ptr<AnnexRules> makeAnnexVRules()
 
 std::unique_ptr<AnnexRules> makeAnnexVIRules()
 {
-    auto r = std::make_unique<PaymentAnnexRules>(6, "ANNEXEVI");
-    r->searchable() = {"NUMEROORDRE", "IDENTIFIANTBENEFICIAIRE", "RAISONSOCIALE",
-                       "MONTANTRISTOURNES"};
+    auto r = std::make_unique<PaymentAnnexRules>(6);
     r->zeroIfNull() = {"MONTANTRISTOURNES",     "AVANCEPPFORFAITAIRE", "MONTANTPPFORFAITAIRE",
                        "MONTESPECEMARCHANDISE", "MONTANTJEUX",         "RETENUEJEUX",
                        "MONTANTINF20000",       "RETENUEINF20000"};
@@ -270,9 +256,7 @@ std::unique_ptr<AnnexRules> makeAnnexVIRules()
 
 std::unique_ptr<AnnexRules> makeAnnexVIIRules()
 {
-    auto r = std::make_unique<PaymentAnnexRules>(7, "ANNEXEVII");
-    r->searchable() = {"NUMEROORDRE",  "IDENTIFIANTBENEFICIAIRE", "RAISONSOCIALE",
-                       "MONTANTPAYES", "RETENUALASOURCE",         "MONTANTNETSERVIS"};
+    auto r = std::make_unique<PaymentAnnexRules>(7);
     r->zeroIfNull() = {"MONTANTPAYES", "RETENUALASOURCE", "MONTANTNETSERVIS"};
     r->m_typeChosen = [](RowAccess& row, int type, double) { row.setValue("NUMERORECAP", type); };
     r->m_fieldLeft = [](RowAccess& row, const QString& field) -> Status {

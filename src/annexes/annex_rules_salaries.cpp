@@ -18,17 +18,8 @@ const QString kNet = QStringLiteral("MONTANTNET");
 
 class AnnexIRules : public AnnexRules {
 public:
-    AnnexIRules() : AnnexRules(1, QStringLiteral("ANNEXEI"), QStringLiteral("CODESOCIETE"))
+    AnnexIRules() : AnnexRules(1)
     {
-        m_padded = {
-            {QStringLiteral("IDENTIFIANTBENEFICIAIRE"), 13,
-             QStringLiteral("L'identifiant du bénéficiaire")},
-            {QStringLiteral("NOMPRENOM"), 40, QStringLiteral("Le nom et prénom")},
-            {QStringLiteral("EMPLOIOCCUPE"), 40, QStringLiteral("L'emploi occupé")},
-            {QStringLiteral("ADRESSE"), 120, QStringLiteral("L'adresse du bénéficiaire")},
-        };
-        m_searchable = {"NUMEROORDRE", "IDENTIFIANTBENEFICIAIRE", "NOMPRENOM",
-                        "REVENUIMPOSABLE", "RETENUEOPERES", "MONTANTNET"};
         m_zeroIfNull = {kTaxable,  kBenefits,  kTotal,
                         kReinvested, kWithheld, kNet,
                         QStringLiteral("NBJOURS"), QStringLiteral("ENFANT"), kForeigners,

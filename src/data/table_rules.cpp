@@ -1,5 +1,6 @@
 #include "table_rules.h"
 
+#include "annex_catalogue.h"
 #include "company_key.h"
 
 namespace vk::data {
@@ -23,12 +24,12 @@ std::vector<ColumnValue> operator+(std::vector<ColumnValue> a, const std::vector
 const std::vector<ColumnSource> kCompanyAndExercise = {{"CODESOCIETE", "code"},
                                                        {"EXERCICE", "exercice"}};
 
-TableRules annex(const QString& table, const QString& companyColumn,
-                 std::vector<ColumnValue> insertAlways, std::vector<ColumnValue> insertIfNull,
-                 std::vector<ColumnValue> postIfNull)
+TableRules annex(int number, std::vector<ColumnValue> insertAlways,
+                 std::vector<ColumnValue> insertIfNull, std::vector<ColumnValue> postIfNull)
 {
+    const QString companyColumn = domain::annexCompanyColumn(number);
     TableRules r;
-    r.table = table;
+    r.table = domain::annexTable(number);
     r.key = {companyColumn, "EXERCICE", "NUMEROORDRE"};
     r.numberColumn = "NUMEROORDRE";
     r.numberScope = {companyColumn, "EXERCICE"};
@@ -85,8 +86,7 @@ std::vector<TableRules> buildRules()
                                "ENFANT", "RETENUES20", "RETENUECONJONCTURELLE",
                                "REDEVANCECOMPENSATION"};
         auto onInsert = zeros(z) + std::vector<ColumnValue>{{"TYPEIDENTIFIANT", "2"}};
-        all.push_back(annex("ANNEXEI", "CODESOCIETE", {}, onInsert,
-                            onInsert + zeros({"CONTRIBUTIONE2020"})));
+        all.push_back(annex(1, {}, onInsert, onInsert + zeros({"CONTRIBUTIONE2020"})));
     }
     {
         const QStringList z = {"MONTANTBRUT", "HONORAIRESERVIS", "JETONSPRESENCES",
@@ -98,13 +98,12 @@ std::vector<TableRules> buildRules()
                     + zeros({"MONTANTPERFORMANCE", "MONTANTPRIMESCONSEIL", "RETENUESURTVA",
                              "BASERETENUETVA"})
                     + std::vector<ColumnValue>{{"TYPEMONTSERVISEXPORTATION", "0"}};
-        all.push_back(annex("ANNEXEII", "IDENTIFIANT", {{"NONSOUMISEREGIMEREEL", "N"}}, zeros(z),
-                            post));
+        all.push_back(annex(2, {{"NONSOUMISEREGIMEREEL", "N"}}, zeros(z), post));
     }
     {
         auto z = zeros({"INTERETDESCOMPTES", "INTERETCAPITAUX", "INTERETPRETS",
                         "MONTANTRETENUES", "NETSERVIS", "RETENUESC_G_C", "TAUXRETENUE"});
-        all.push_back(annex("ANNEXEIII", "IDENTIFIANT", {}, z, z));
+        all.push_back(annex(3, {}, z, z));
     }
     {
         auto z = zeros({"TAUXMONTANT", "MONTANTBRUTS", "TAUXREMUNIRATIONS", "REMUNIRATIONS",
@@ -113,7 +112,7 @@ std::vector<TableRules> buildRules()
                         "TAUXPLUSVALUECESSION", "MONTANTPLUSVALUE"});
         auto post = z + zeros({"MONTACTNONCOMM", "MONTANPARADIS"})
                     + std::vector<ColumnValue>{{"TYPEMONTANTSERVIS", "0"}};
-        all.push_back(annex("ANNEXEIV", "IDENTIFIANT", {}, z, post));
+        all.push_back(annex(4, {}, z, post));
     }
     {
         auto z = zeros({"MARCHES", "RETENUESMARCHES", "ASSIETETVA", "RETENUESURTVA",
@@ -121,18 +120,18 @@ std::vector<TableRules> buildRules()
                         "RETENUETVANONDOMICILIE", "MONTANTC_G_C", "TAUXRETENUE"});
         auto post = z + zeros({"EXPORT10", "RETENUEEXPORT10", "MONTANT2_3_10",
                                "RETENUEMONTANT2_3_10", "RETENUELIVRAISON"});
-        all.push_back(annex("ANNEXEV", "IDENTIFIANT", {}, z, post));
+        all.push_back(annex(5, {}, z, post));
     }
     {
         auto z = zeros({"MONTANTRISTOURNES", "AVANCEPPFORFAITAIRE", "MONTANTPPFORFAITAIRE",
                         "MONTESPECEMARCHANDISE", "TAUXRETENUE", "VENTESVIN", "RETENUESVIN"});
         auto post = z + zeros({"MONTANTJEUX", "RETENUEJEUX", "MONTANTINF20000",
                                "RETENUEINF20000"});
-        all.push_back(annex("ANNEXEVI", "IDENTIFIANT", z, {}, post));
+        all.push_back(annex(6, z, {}, post));
     }
     {
         auto z = zeros({"MONTANTPAYES", "RETENUALASOURCE", "MONTANTNETSERVIS"});
-        all.push_back(annex("ANNEXEVII", "IDENTIFIANT", z, {}, z));
+        all.push_back(annex(7, z, {}, z));
     }
 
     // ---- Daily journals, third parties, personnel ----

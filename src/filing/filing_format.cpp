@@ -1,7 +1,5 @@
 #include "filing_format.h"
 
-#include <array>
-
 namespace vk::filing {
 
 namespace {
@@ -133,93 +131,49 @@ RecordLayout annexHeaderLayout()
         .fill(171);
 }
 
-// Positions 1 to 238 of every L record.
-RecordLayout lineStart(int annex)
+// Width of every L record.
+constexpr int kLineWidth = 399;
+
+FieldKind fieldKind(domain::FileKind kind)
+{
+    switch (kind) {
+    case domain::FileKind::Text: return K::Text;
+    case domain::FileKind::TrimmedText: return K::TrimmedText;
+    case domain::FileKind::Amount: return K::Amount;
+    case domain::FileKind::Rate: return K::Rate;
+    case domain::FileKind::Number: return K::Number;
+    case domain::FileKind::Date: return K::Date;
+    case domain::FileKind::None: break;
+    }
+    return K::Filler;
+}
+
+// The record code, company and exercise, then the annex's filed columns of the format in
+// their order, then spaces up to the record's width.
+RecordLayout lineLayout(int annex, int version)
 {
     RecordLayout r;
     r.add(value::kRecordCode, 2, K::Code)
         .add(value::kCompany, 12, K::Code)
-        .add(value::kExercise, 4, K::Code)
-        .add(QStringLiteral("NUMEROORDRE"), 6, K::Number)
-        .add(QStringLiteral("TYPEIDENTIFIANT"), 1, K::Text)
-        .add(QStringLiteral("IDENTIFIANTBENEFICIAIRE"), 13, K::Text);
-    if (annex == 1)
-        r.add(QStringLiteral("NOMPRENOM"), 40, K::Text)
-            .add(QStringLiteral("EMPLOIOCCUPE"), 40, K::TrimmedText);
-    else
-        r.add(QStringLiteral("RAISONSOCIALE"), 40, K::Text)
-            .add(QStringLiteral("ACTIVITE"), 40, K::Text);
-    return r.add(QStringLiteral("ADRESSE"), 120, K::TrimmedText);
-}
-
-RecordLayout& amounts(RecordLayout& r, std::initializer_list<const char*> columns)
-{
-    for (const char* c : columns)
-        r.add(QLatin1String(c), 15, K::Amount);
+        .add(value::kExercise, 4, K::Code);
+    for (const domain::AnnexColumn* c : domain::annex(annex)->filedColumns(version))
+        r.add(c->name, c->file.width, fieldKind(c->file.kind));
+    if (r.width < kLineWidth)
+        r.fill(kLineWidth - r.width);
     return r;
 }
 
-// Annex V from the 2025 format: the delivery services withholding stands before the
-// other withholding, and the reserved zone shrinks to 41 spaces.
-RecordLayout annexVLineLayout2025()
+std::vector<AnnexFileLayout> annexLayouts(int version)
 {
-    RecordLayout r = lineStart(5);
-    amounts(r, {"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES", "ASSIETETVA",
-                "RETENUELIVRAISON", "RETENUESMARCHES", "NETSERVIS"});
-    return r.fill(41);
-}
-
-RecordLayout lineLayout(int annex)
-{
-    RecordLayout r = lineStart(annex);
-    switch (annex) {
-    case 1:
-        r.add(QStringLiteral("ETATCIVIL"), 1, K::Text)
-            .add(QStringLiteral("ENFANT"), 2, K::Number)
-            .add(QStringLiteral("DATEDEBUT"), 8, K::Date)
-            .add(QStringLiteral("DATEFIN"), 8, K::Date)
-            .add(QStringLiteral("NBJOURS"), 3, K::Number);
-        amounts(r, {"REVENUIMPOSABLE", "AVANTAGENATURE", "TOTALREVENU", "REVENUREINVESTI",
-                    "RETENUEOPERES", "RETENUES20", "RETENUECONJONCTURELLE", "MONTANTNET"});
-        return r.fill(19);
-    case 2:
-        r.add(QStringLiteral("TYPEMONTANTSERVIS"), 1, K::Text);
-        amounts(r, {"MONTANTBRUT", "HONORAIRESERVIS", "MONTANTPRIMESCONSEIL", "REMUNIRATIONS",
-                    "PLUSVALUE", "LOYERSHOTELS", "REMUNERATIONARTISTES", "RETENUESURTVA",
-                    "RETENUESOPERES", "NETSERVIS"});
-        return r.fill(10);
-    case 3:
-        amounts(r, {"INTERETDESCOMPTES", "INTERETCAPITAUX", "INTERETPRETS", "MONTANTRETENUES",
-                    "NETSERVIS"});
-        return r.fill(86);
-    case 4:
-        r.add(QStringLiteral("TYPEMONTANTSERVIS"), 1, K::Text)
-            .add(QStringLiteral("TAUXMONTANT"), 5, K::Rate)
-            .add(QStringLiteral("MONTANTBRUTS"), 15, K::Amount)
-            .add(QStringLiteral("TAUXREMUNIRATIONS"), 5, K::Rate)
-            .add(QStringLiteral("REMUNIRATIONS"), 15, K::Amount)
-            .add(QStringLiteral("TAUXPLUSVALUE"), 5, K::Rate)
-            .add(QStringLiteral("PLUSVALUE"), 15, K::Amount)
-            .add(QStringLiteral("TAUXPLUSVALUECESSION"), 5, K::Rate)
-            .add(QStringLiteral("MONTANTPLUSVALUE"), 15, K::Amount)
-            .add(QStringLiteral("TAUXVALEURMOBILIERE"), 5, K::Rate);
-        return amounts(r, {"REVENUSVELEURMOBILIER", "MONTANPARADIS", "RETENUESURTVA", "RETENUS",
-                           "NETSERVIS"});
-    case 5:
-        amounts(r, {"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES", "ASSIETETVA",
-                    "RETENUESMARCHES", "NETSERVIS"});
-        return r.fill(56);
-    case 6:
-        r.add(QStringLiteral("TYPERISTOURNE"), 1, K::Text);
-        amounts(r, {"MONTANTRISTOURNES", "MONTANTPPFORFAITAIRE", "AVANCEPPFORFAITAIRE",
-                    "MONTANTJEUX", "RETENUEJEUX", "MONTANTINF20000", "RETENUEINF20000",
-                    "MONTESPECEMARCHANDISE", "VENTESVIN", "RETENUESVIN"});
-        return r.fill(10);
-    default:
-        r.add(QStringLiteral("TYPEMONTANT"), 2, K::Number);
-        amounts(r, {"MONTANTPAYES", "RETENUALASOURCE", "MONTANTNETSERVIS"});
-        return r.fill(114);
+    std::vector<AnnexFileLayout> layouts;
+    for (int annex = 1; annex <= domain::kAnnexCount; ++annex) {
+        AnnexFileLayout a;
+        a.annex = annex;
+        a.line = lineLayout(annex, version);
+        a.total = totalLayoutFor(a.line);
+        layouts.push_back(std::move(a));
     }
+    return layouts;
 }
 
 FilingFormat format2023()
@@ -233,18 +187,13 @@ FilingFormat format2023()
     f.header = headerLayout();
     f.recap = recapLayout();
     f.annexHeader = annexHeaderLayout();
-    for (int annex = 1; annex <= 7; ++annex) {
-        AnnexFileLayout a;
-        a.annex = annex;
-        a.line = lineLayout(annex);
-        a.total = totalLayoutFor(a.line);
-        f.annexes.push_back(std::move(a));
-    }
+    f.annexes = annexLayouts(f.version);
     return f;
 }
 
 // The 2025 format: recap type 49 (code 600, delivery services, whose withholding is
-// that of Annex V and whose base is written as zeros) and the Annex V line of 2025.
+// that of Annex V and whose base is written as zeros) and the Annex V line of 2025 (the
+// delivery services withholding before the other withholding).
 FilingFormat format2025()
 {
     FilingFormat f = format2023();
@@ -252,9 +201,7 @@ FilingFormat format2025()
     f.firstExercise = 2025;
     f.recapTypeCount = 49;
     f.recapRules.push_back({49, 5, "1 = 1", nullptr, "RETENUELIVRAISON"});
-    AnnexFileLayout& annexV = f.annexes.at(4);
-    annexV.line = annexVLineLayout2025();
-    annexV.total = totalLayoutFor(annexV.line);
+    f.annexes = annexLayouts(f.version);
     return f;
 }
 
@@ -264,8 +211,6 @@ const std::vector<FilingFormat>& formats()
     static const std::vector<FilingFormat> all = {format2023(), format2025()};
     return all;
 }
-
-const std::array<const char*, 7> kRoman = {"I", "II", "III", "IV", "V", "VI", "VII"};
 
 } // namespace
 
@@ -302,21 +247,6 @@ const FilingFormat& filingFormatFor(int exercise)
 QString formatLabel(int version)
 {
     return QStringLiteral("Format %1").arg(version);
-}
-
-QString annexTable(int annex)
-{
-    return QStringLiteral("ANNEXE") + QLatin1String(kRoman.at(size_t(annex - 1)));
-}
-
-QString annexCompanyColumn(int annex)
-{
-    return annex == 1 ? QStringLiteral("CODESOCIETE") : QStringLiteral("IDENTIFIANT");
-}
-
-QString annexName(int annex)
-{
-    return QStringLiteral("Annexe ") + QLatin1String(kRoman.at(size_t(annex - 1)));
 }
 
 } // namespace vk::filing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annex_catalogue.h"
 #include "record_layout.h"
 
 #include <QString>
@@ -50,10 +51,11 @@ const FilingFormat& filingFormatFor(int exercise);
 // "Format 2025": a format version as the generation shows it.
 QString formatLabel(int version);
 
-// Annex 1 to 7: its table, the column holding the company code and its French name.
-QString annexTable(int annex);
-QString annexCompanyColumn(int annex);
-QString annexName(int annex);  // "Annexe IV"
+// Annex 1 to 7: its table, the column holding the company code and its French name
+// ("Annexe IV"), from the annex catalogue.
+using domain::annexCompanyColumn;
+using domain::annexName;
+using domain::annexTable;
 
 // Names of the values that the generation supplies to the records besides the row columns.
 namespace value {

@@ -76,11 +76,11 @@ Status readCatalogue(const db::Database& db, const FilingFormat& format, Computa
 Status checkAnnexIVKinds(const db::Database& db, const QString& company, const QString& exercise)
 {
     auto bad = db.query(QStringLiteral("SELECT FIRST 1 NUMEROORDRE, TYPEMONTANTSERVIS FROM "
-                                       "ANNEXEIV WHERE %1 AND MONTANTBRUTS > 0 AND "
+                                       "%1 WHERE %2 AND MONTANTBRUTS > 0 AND "
                                        "(TYPEMONTANTSERVIS IS NULL OR TYPEMONTANTSERVIS NOT IN "
                                        "('0', '1', '2', '3', '4', '5', '6', '7', '8', '9')) "
                                        "ORDER BY NUMEROORDRE")
-                            .arg(keyCondition(4)),
+                            .arg(annexTable(4), keyCondition(4)),
                         keyParams(company, exercise));
     if (!bad)
         return bad.error();
@@ -129,8 +129,8 @@ Status accumulateAnnexVII(const db::Database& db, const FilingFormat& format,
                           const QVariantMap& params, Computation& c)
 {
     auto sums = db.query(QStringLiteral("SELECT NUMERORECAP, 1, MONTANTPAYES, RETENUALASOURCE "
-                                        "FROM ANNEXEVII WHERE %1")
-                             .arg(keyCondition(7)),
+                                        "FROM %1 WHERE %2")
+                             .arg(annexTable(7), keyCondition(7)),
                          params);
     if (!sums)
         return sums.error();

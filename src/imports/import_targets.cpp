@@ -1,5 +1,6 @@
 #include "import_targets.h"
 
+#include "annex_catalogue.h"
 #include "history.h"
 
 namespace vk::imports {
@@ -22,17 +23,26 @@ QStringList annexColumns(const QStringList& own)
            + own;
 }
 
+// "l'Annexe IV", as messages name the target.
+QString annexLabel(int annex)
+{
+    return QStringLiteral("l'") + domain::annexName(annex);
+}
+
+using domain::annexCompanyColumn;
+using domain::annexTable;
+
 std::vector<ImportTarget> buildTargets()
 {
     std::vector<ImportTarget> t;
-    t.push_back({"AnnexeI", "ANNEXEI", "l'Annexe I", "CODESOCIETE",
+    t.push_back({"AnnexeI", annexTable(1), annexLabel(1), annexCompanyColumn(1),
                  common("CODESOCIETE", "NOMPRENOM", "EMPLOIOCCUPE")
                      + QStringList{"ETATCIVIL", "ENFANT", "DATEFIN", "DATEDEBUT",
                                    "REVENUIMPOSABLE", "AVANTAGENATURE", "TOTALREVENU",
                                    "REVENUREINVESTI", "RETENUEOPERES", "MONTANTNET", "NBJOURS",
                                    "RETENUES20", "REDEVANCECOMPENSATION",
                                    "RETENUECONJONCTURELLE"}});
-    t.push_back({"AnnexeII", "ANNEXEII", "l'Annexe II", "IDENTIFIANT",
+    t.push_back({"AnnexeII", annexTable(2), annexLabel(2), annexCompanyColumn(2),
                  annexColumns({"TYPEMONTANTSERVIS", "MONTANTBRUT", "HONORAIRESERVIS",
                                "JETONSPRESENCES", "REMUNIRATIONS", "PLUSVALUE", "LOYERSHOTELS",
                                "RETENUESOPERES", "NETSERVIS", "RISTOURNES", "PHYSIQUEMORALE",
@@ -40,11 +50,11 @@ std::vector<ImportTarget> buildTargets()
                                "TYPEMONTSERVISEXPORTATION", "MONTANTBRUTACTEXPORT",
                                "REDEVANCE_C_G_C", "OPERATEURTELEPHONIQUE", "ACTIONJETON",
                                "MONTANTPERFORMANCE", "MONTANTPRIMESCONSEIL"})});
-    t.push_back({"AnnexeIII", "ANNEXEIII", "l'Annexe III", "IDENTIFIANT",
+    t.push_back({"AnnexeIII", annexTable(3), annexLabel(3), annexCompanyColumn(3),
                  annexColumns({"INTERETDESCOMPTES", "INTERETCAPITAUX", "INTERETPRETS",
                                "MONTANTRETENUES", "NETSERVIS", "PHYSIQUEMORALE",
                                "RETENUESC_G_C"})});
-    t.push_back({"AnnexeIV", "ANNEXEIV", "l'Annexe IV", "IDENTIFIANT",
+    t.push_back({"AnnexeIV", annexTable(4), annexLabel(4), annexCompanyColumn(4),
                  annexColumns({"TYPEMONTANTSERVIS", "TAUXMONTANT", "MONTANTBRUTS",
                                "TAUXREMUNIRATIONS", "REMUNIRATIONS", "TAUXPLUSVALUE",
                                "TAUXVALEURMOBILIERE", "REVENUSVELEURMOBILIER", "RETENUS",
@@ -52,16 +62,16 @@ std::vector<ImportTarget> buildTargets()
                                "TYPEJETONVALMOBILIERE", "TAUXPLUSVALUECESSION",
                                "MONTANTPLUSVALUE", "TYPEMONTACTCOM", "MONTACTNONCOMM",
                                "MONTANPARADIS", "BIENFONCIER", "ACTIONPART", "JETONPRESENCE"})});
-    t.push_back({"AnnexeV", "ANNEXEV", "l'Annexe V", "IDENTIFIANT",
+    t.push_back({"AnnexeV", annexTable(5), annexLabel(5), annexCompanyColumn(5),
                  annexColumns({"MARCHES", "RETENUESMARCHES", "ASSIETETVA", "RETENUESURTVA",
                                "MARCHEETRANGER", "RETENUEMARCHEETRANGER", "NETSERVIS",
                                "RISTOURNES", "PHYSIQUEMORALE", "RETENUETVANONDOMICILIE",
                                "MONTANTC_G_C", "EXPORT10", "RETENUEEXPORT10"})});
-    t.push_back({"AnnexeVI", "ANNEXEVI", "l'Annexe VI", "IDENTIFIANT",
+    t.push_back({"AnnexeVI", annexTable(6), annexLabel(6), annexCompanyColumn(6),
                  annexColumns({"MONTANTRISTOURNES", "PHYSIQUEMORALE", "MONTANTPPFORFAITAIRE",
                                "AVANCEPPFORFAITAIRE", "MONTESPECEMARCHANDISE", "MONTANTJEUX",
                                "RETENUEJEUX", "MONTANTINF20000", "RETENUEINF20000"})});
-    t.push_back({"AnnexeVII", "ANNEXEVII", "l'Annexe VII", "IDENTIFIANT",
+    t.push_back({"AnnexeVII", annexTable(7), annexLabel(7), annexCompanyColumn(7),
                  annexColumns({"MONTANTPAYES", "RETENUALASOURCE", "MONTANTNETSERVIS",
                                "PHYSIQUEMORALE", "TYPEMONTANT"})});
     t.push_back({"Tiers", "TIERS", "la table des tiers", QString(),

@@ -1,5 +1,6 @@
 #include "payroll_import.h"
 
+#include "annex_catalogue.h"
 #include "dataset.h"
 #include "history.h"
 
@@ -14,7 +15,7 @@ namespace vk::imports {
 
 namespace {
 
-const QString kTable = QStringLiteral("ANNEXEI");
+const QString kTable = domain::annexTable(1);
 
 // Employees with their yearly totals, over the months declared to the social security fund.
 const char* const kEmployeeQuery =
@@ -219,21 +220,23 @@ Result<PayrollSummary> importPayroll(const db::Database& db, const PayrollImport
     const Error cancelled = cancelledError(
         QStringLiteral("Importation de la paie interrompue. %1").arg(unchanged));
     data::Dataset ds(db, kTable);
-    ds.setSql(QStringLiteral("SELECT * FROM ANNEXEI WHERE 1 = 0"));
+    ds.setSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(kTable));
     ds.setParam(QStringLiteral("code"), request.companyCode);
     ds.setParam(QStringLiteral("exercice"), request.exercise);
     const QVariantMap scope = {{QStringLiteral("code"), request.companyCode},
                                {QStringLiteral("exercice"), request.exercise}};
     history::BatchMark batch(db);
     Status s = db.runAtomically([&]() -> Status {
-        auto before = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ANNEXEI WHERE "
-                                               "CODESOCIETE = :code AND EXERCICE = :exercice"),
+        auto before = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE "
+                                               "CODESOCIETE = :code AND EXERCICE = :exercice")
+                                    .arg(kTable),
                                 scope);
         if (!before)
             return before.error();
         summary.replacedRows = before->toInt();
-        VK_TRY(db.execute(QStringLiteral("DELETE FROM ANNEXEI "
-                                         "WHERE CODESOCIETE = :code AND EXERCICE = :exercice"),
+        VK_TRY(db.execute(QStringLiteral("DELETE FROM %1 "
+                                         "WHERE CODESOCIETE = :code AND EXERCICE = :exercice")
+                              .arg(kTable),
                           scope));
         VK_TRY(ds.open());
         int number = 0;

@@ -1,5 +1,7 @@
 #include "key_uses.h"
 
+#include "annex_catalogue.h"
+
 #include <QStringList>
 
 namespace vk::reference {
@@ -13,12 +15,15 @@ std::vector<KeyUse> usesOf(const QString& catalogue)
                 {"LIGNEDECLARATON", "CODETIERS"}, {"CERTIFICATEXCEL", "CODETIERS"}};
     if (table == u"PERSONNEL")
         return {{"RETENUEPERSONNEL", "MATRICULE"}};
-    if (table == u"TYPERETENUE")
-        return {{"ANNEXEI", "NUMEROTYPE"},       {"ANNEXEII", "NUMEROTYPE"},
-                {"ANNEXEIII", "NUMEROTYPE"},     {"ANNEXEIV", "NUMEROTYPE"},
-                {"ANNEXEV", "NUMEROTYPE"},       {"ANNEXEVI", "NUMEROTYPE"},
-                {"RTENUEALASOURCE", "TYPERETENUE"}, {"RISTOURNE", "TYPERETENUE"},
-                {"RETENUECLIENT", "TYPERETENUE"}};
+    if (table == u"TYPERETENUE") {
+        std::vector<KeyUse> uses;
+        for (int n = 1; n <= domain::kAnnexCount; ++n)
+            if (domain::annex(n)->column(QStringLiteral("NUMEROTYPE")))
+                uses.push_back({domain::annexTable(n), QStringLiteral("NUMEROTYPE")});
+        for (const char* journal : {"RTENUEALASOURCE", "RISTOURNE", "RETENUECLIENT"})
+            uses.push_back({QString::fromLatin1(journal), QStringLiteral("TYPERETENUE")});
+        return uses;
+    }
     if (table == u"PAYS")
         return {{"TIERS", "CODEPAYS"}, {"RTENUEALASOURCERECAP", "CODEPAYS"},
                 {"LIGNEDECLARATON", "CODEPAYS"}};

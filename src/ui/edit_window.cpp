@@ -439,13 +439,14 @@ bool EditWindow::commitFocusedField()
 
 void EditWindow::focusFirstField()
 {
+    // As entered by the keyboard: the box selects what it shows, so that typing replaces it.
     if (QWidget* first = field(m_firstFocus); first && first->focusPolicy() != Qt::NoFocus) {
-        first->setFocus();
+        first->setFocus(Qt::TabFocusReason);
         return;
     }
     for (QWidget* w : m_order)
         if (w->focusPolicy() & Qt::TabFocus) {
-            w->setFocus();
+            w->setFocus(Qt::TabFocusReason);
             return;
         }
 }

@@ -1,5 +1,6 @@
 #include "annex1_from_salaries.h"
 
+#include "annex_mapping.h"
 #include "dataset.h"
 #include "history.h"
 
@@ -35,9 +36,10 @@ Result<int> rowsNumberedUpTo(const db::Database& db, const QString& code,
 {
     QVariantMap params = companyParams(code, exercise);
     params.insert(QStringLiteral("last"), last);
-    auto n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ANNEXEI WHERE CODESOCIETE = :code "
+    auto n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODESOCIETE = :code "
                                       "AND EXERCICE = :exercice "
-                                      "AND NUMEROORDRE BETWEEN 1 AND :last"),
+                                      "AND NUMEROORDRE BETWEEN 1 AND :last")
+                           .arg(annexTable(1)),
                        params);
     if (!n)
         return n.error();
@@ -97,9 +99,10 @@ Result<int> createAnnexIFromSalaries(const db::Database& db, const QString& code
                                      .arg(employees));
             QVariantMap params = companyParams(code, exercise);
             params.insert(QStringLiteral("last"), employees);
-            VK_TRY(db.execute(QStringLiteral("DELETE FROM ANNEXEI WHERE CODESOCIETE = :code "
+            VK_TRY(db.execute(QStringLiteral("DELETE FROM %1 WHERE CODESOCIETE = :code "
                                              "AND EXERCICE = :exercice "
-                                             "AND NUMEROORDRE BETWEEN 1 AND :last"),
+                                             "AND NUMEROORDRE BETWEEN 1 AND :last")
+                                  .arg(annexTable(1)),
                               params));
         }
         auto personnel = db.prepare(
@@ -107,9 +110,10 @@ Result<int> createAnnexIFromSalaries(const db::Database& db, const QString& code
         if (!personnel)
             return personnel.error();
 
-        data::Dataset annex(db, QStringLiteral("ANNEXEI"));
-        annex.setSql(QStringLiteral("SELECT * FROM ANNEXEI WHERE CODESOCIETE = :code "
-                                    "AND EXERCICE = :exercice ORDER BY NUMEROORDRE"));
+        data::Dataset annex(db, annexTable(1));
+        annex.setSql(QStringLiteral("SELECT * FROM %1 WHERE CODESOCIETE = :code "
+                                    "AND EXERCICE = :exercice ORDER BY NUMEROORDRE")
+                         .arg(annexTable(1)));
         annex.setParam(QStringLiteral("code"), code);
         annex.setParam(QStringLiteral("exercice"), exercise);
         VK_TRY(annex.open());
@@ -160,7 +164,7 @@ Result<int> createAnnexIFromSalaries(const db::Database& db, const QString& code
             }
             ++written;
         }
-        return history::recordBatch(db, {QStringLiteral("ANNEXEI"), code, exercise,
+        return history::recordBatch(db, {annexTable(1), code, exercise,
                                          QStringLiteral("Création de l'annexe I depuis les "
                                                         "salaires : %1")
                                              .arg(history::rowCount(written))});

@@ -182,17 +182,4 @@ std::optional<AnnexDestination> annexDestination(int type)
     }
 }
 
-QString annexName(int annex)
-{
-    static const char* const names[] = {"", "I", "II", "III", "IV", "V", "VI", "VII"};
-    return annex >= 1 && annex <= 7 ? QLatin1String(names[annex]) : QString();
-}
-
-QString annexTable(int annex) { return QStringLiteral("ANNEXE") + annexName(annex); }
-
-QString annexCompanyColumn(int annex)
-{
-    return annex == 1 ? QStringLiteral("CODESOCIETE") : QStringLiteral("IDENTIFIANT");
-}
-
 } // namespace vk::withholdings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "annex_catalogue.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,9 +32,9 @@ struct AnnexDestination {
 // (0, negative, above 47).
 std::optional<AnnexDestination> annexDestination(int type);
 
-// Table name and company column of an annex (1 to 7).
-QString annexTable(int annex);
-QString annexCompanyColumn(int annex);
-QString annexName(int annex);  // "I" .. "VII"
+// Table name and company column of an annex (1 to 7), from the annex catalogue.
+using domain::annexCompanyColumn;
+using domain::annexTable;
+inline QString annexName(int annex) { return domain::annexNumeral(annex); }  // "I" .. "VII"
 
 } // namespace vk::withholdings

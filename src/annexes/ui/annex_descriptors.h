@@ -27,29 +27,26 @@ QString typeButtonHint(int annex);
 
 namespace detail {
 
-// Pieces the seven descriptors are written with.
-data::GridColumn column(const char* name, const char* title,
-                        data::FieldKind kind = data::FieldKind::Text);
+// The grid, the edit form and the template's columns of annex n as the annex catalogue
+// gives them; then its table, statements, search flags and names. Each annex's descriptor
+// adds only what its window has of its own (lists, pickers, read-only boxes, totals).
+data::TableDescriptor fromCatalogue(int annex);
+
+// The form field of `column` (which the catalogue puts in the form).
+data::FormField& formField(data::TableDescriptor& d, const QString& column);
+// A list whose items store their first character ("2: N° CIN" stores "2").
+void setChoices(data::TableDescriptor& d, const QString& column, const QStringList& items);
+void setReadOnly(data::TableDescriptor& d, const QString& column);
+// A picker button beside the box; the register's rules open the right list.
+void setPicker(data::TableDescriptor& d, const QString& column);
+void setNoTab(data::TableDescriptor& d, const QString& column);
+
+// The items of PHYSIQUEMORALE and those of TYPEIDENTIFIANT in most annexes.
+extern const QStringList kPersonKinds;
+extern const QStringList kIdentifierKinds;
+
 data::TotalField countTotal();
 data::TotalField sumTotal(const char* label, const char* column);
-
-data::FormField text(const char* column, const char* label);
-data::FormField integer(const char* column, const char* label);
-data::FormField amount(const char* column, const char* label);
-data::FormField rate(const char* column, const char* label);
-data::FormField date(const char* column, const char* label);
-data::FormField flag(const char* column, const char* label);
-// A list whose items store their first character ("2: N° CIN" stores "2").
-data::FormField list(const char* column, const char* label, const QStringList& items);
-data::FormField readOnly(data::FormField field);
-data::FormField noTab(data::FormField field);
-data::FormField withPicker(data::FormField field);
-// The company code box at the top ("Identité Déclarant"), out of the tab order.
-data::FormField companyBox(int annex);
-
-// Table, statements, search flags, names and spreadsheet letters of annex n; the
-// spreadsheet columns are given in letter order from A.
-void complete(data::TableDescriptor& d, int annex, const QStringList& importColumns);
 
 data::TableDescriptor annexI();
 data::TableDescriptor annexII();

@@ -4,48 +4,22 @@
 
 #include "annex_rules.h"
 
+#include <algorithm>
+
 namespace vk::annexes::ui::detail {
 
 using data::FieldKind;
 using data::FormField;
 using data::TableDescriptor;
 
-namespace {
-
-const QStringList kPersonKinds = {"1: Personne Physiqye", "2: Personne Morale"};
-
-const QStringList kBeneficiaryImport = {"IDENTIFIANT",    "EXERCICE",
-                                        "NUMEROORDRE",    "TYPEIDENTIFIANT",
-                                        "IDENTIFIANTBENEFICIAIRE", "PHYSIQUEMORALE",
-                                        "RAISONSOCIALE",  "ACTIVITE",
-                                        "ADRESSE"};
-
-} // namespace
-
 // ---- Annex IV: amounts paid to non-residents ----
 
 TableDescriptor annexIV()
 {
-    TableDescriptor d;
+    TableDescriptor d = fromCatalogue(4);
     d.caption = QStringLiteral("Annexe IV");
     d.banner = QStringLiteral("<<<  Annexe IV Montants servis à des non résidents: "
                               "Courtage,Loyer, Honoraires,revenus immobiliers ...>>>");
-    d.columns = {
-        column("IDENTIFIANT", "Code declarant"),
-        column("EXERCICE", "Exercice"),
-        column("NUMEROORDRE", "N°Ordre", FieldKind::Integer),
-        column("IDENTIFIANTBENEFICIAIRE", "Id.Bénéficiaire"),
-        column("RAISONSOCIALE", "Nom Prénom Ou Raison Sociale"),
-        column("MONTANTBRUTS", "Mont N.Rés ", FieldKind::Amount),
-        column("REMUNIRATIONS", "Hon. & Com<6m", FieldKind::Amount),
-        column("PLUSVALUE", "Plus Valu Imm.", FieldKind::Amount),
-        column("MONTANTPLUSVALUE", "Plus Value Cession", FieldKind::Amount),
-        column("REVENUSVELEURMOBILIER", "Revenu Val Mob.", FieldKind::Amount),
-        column("MONTANPARADIS", "Montant Paradis", FieldKind::Amount),
-        column("RETENUESURTVA", "Retenue/TVA", FieldKind::Amount),
-        column("RETENUS", "Ret. Opérées", FieldKind::Amount),
-        column("NETSERVIS", "Net Servis", FieldKind::Amount),
-    };
     d.totals = {
         countTotal(),
         sumTotal("Montant Brut ", "MONTANTBRUTS"),
@@ -59,80 +33,34 @@ TableDescriptor annexIV()
         sumTotal("Montant Net Servi", "NETSERVIS"),
     };
     d.editCaption = QStringLiteral("Mise à Jour de l'Annexe IV");
-    FormField secondVat = amount(
-        "RETENUESURTVA",
+    setChoices(d, "TYPEIDENTIFIANT", {"3: N°Carte Séjour", "4: Id.P.Non Domiciliées"});
+    setPicker(d, "IDENTIFIANTBENEFICIAIRE");
+    setReadOnly(d, "TAUXRETENUE");
+    setReadOnly(d, "NUMEROTYPE");
+    setPicker(d, "NUMEROTYPE");
+    setChoices(d, "PHYSIQUEMORALE", kPersonKinds);
+    setChoices(d, "TYPEMONTANTSERVIS",
+               {"1: Honoraires", "2: Commissions", "3: Courtages", "4: Loyers",
+                "5: Rémunérations au titre des activités non commerciales", "6: Autres Revenus",
+                "7: Montants servis aux non résidents qui ne procèdent pas au dépôt de la "
+                "déclaration avant d'entamer leur activité:personnes etablis en Tunisie et "
+                "résident dans un territoire dont le régime fiscal est priviliié",
+                "8: Montants servis aux non résidents etablis en Tunisie: autres étabissements "
+                "stables",
+                "9: Rémunération payées en contre partie de la performance dans la prestation",
+                "0: Lorsqu'il s'agit d'une charge comptabilisée et non encore payée (dans ce cas "
+                "le montant brit est égal au montant net servis)"});
+    // RETENUESURTVA has a second box, before the withholdings, that computes it from
+    // MONTANPARADIS.
+    FormField secondVat = formField(d, "RETENUESURTVA");
+    secondVat.column = annexIVSecondVatBox;
+    secondVat.label = QStringLiteral(
         "Retenues opérées sur les montants servis au titre des opérations réalisées \r\navec "
         "les  personnes n’ayant pas d’établissement en Tunisie et dont la\r\n retenue à la "
         "source au titre de la TVA est de 100%");
-    secondVat.column = annexIVSecondVatBox;
-    d.form = {
-        companyBox(4),
-        text("EXERCICE", "Exercice"),
-        list("TYPEIDENTIFIANT", "Type Identifiant",
-             {"3: N°Carte Séjour", "4: Id.P.Non Domiciliées"}),
-        integer("NUMEROORDRE", "N°Ordre:"),
-        withPicker(text("IDENTIFIANTBENEFICIAIRE", "Identifiant du Bénéficiaire:")),
-        readOnly(rate("TAUXRETENUE", "Taux Retenue")),
-        text("RAISONSOCIALE", "Raison Sociale du Bénéficiaire:"),
-        withPicker(readOnly(integer("NUMEROTYPE", "Type Retenue"))),
-        list("PHYSIQUEMORALE", "Physique/Morale", kPersonKinds),
-        text("ACTIVITE", "Activité du Bénéficiaire:"),
-        text("ADRESSE", "Dernière Adresse du Bénéficiaire"),
-        list("TYPEMONTANTSERVIS",
-             "Type des Montants servis aux titre des\r\n honoraires, commissions, courtages, "
-             "loyers. \r\nrémunérationsdes activites non \r\ncommerciales et autres revenus.",
-             {"1: Honoraires", "2: Commissions", "3: Courtages", "4: Loyers",
-              "5: Rémunérations au titre des activités non commerciales", "6: Autres Revenus",
-              "7: Montants servis aux non résidents qui ne procèdent pas au dépôt de la "
-              "déclaration avant d'entamer leur activité:personnes etablis en Tunisie et "
-              "résident dans un territoire dont le régime fiscal est priviliié",
-              "8: Montants servis aux non résidents etablis en Tunisie: autres étabissements "
-              "stables",
-              "9: Rémunération payées en contre partie de la performance dans la prestation",
-              "0: Lorsqu'il s'agit d'une charge comptabilisée et non encore payée (dans ce cas "
-              "le montant brit est égal au montant net servis)"}),
-        rate("TAUXMONTANT",
-             "Taux des Montants servis aux titre des Honoraires, \r\ncommissions, montants "
-             "servis aux non résidents établis \r\nen Tunisie et qui ne procèdent pas au dépôt "
-             "de la déclaration dexistance."),
-        amount("MONTANTBRUTS", "Montants "),
-        amount("RETENUESURTVA",
-               "Retenues opérées sur les montants servis au titre des opérations\r\nréalisées "
-               "avec les personnes n'ayant pas d'établissement en Tunisie\r\net dont la retenue "
-               "à la source au titre de la TVA est de 100%"),
-        rate("TAUXREMUNIRATIONS",
-             "Taux des Honoraires servis aux personnes  non résidentes\r\net établies qui "
-             "réalisent des travaux de constructions  ou \r\ndes opérations de montage ou des "
-             "services de contrôles\r\nconnexes ou d'autres pour une période ne dépassant pas "
-             "6 Mois:"),
-        amount("REMUNIRATIONS", "Montants Honoraires ..:"),
-        rate("TAUXPLUSVALUE", "Taux Plus Value Immobilière:"),
-        amount("PLUSVALUE", "Montant Plus Value Immobilière:"),
-        rate("TAUXPLUSVALUECESSION",
-             "Taux de la Plus value de cession des actions, des parts sociale \r\nou des parts "
-             "de fonds prévues par la législation:"),
-        amount("MONTANTPLUSVALUE", "Montant de la Plus value de cession:"),
-        rate("TAUXVALEURMOBILIERE",
-             "Taux des revenus de valeurs mobilières y compris jetons de présence, "
-             "\r\nrémunérations et primes attribuées au membres des conseils, des \r\ndirectoires "
-             "et des comités des sociétés, actions et parts sociales:"),
-        amount("REVENUSVELEURMOBILIER", "Montant Rev. Valeurs mobilières:"),
-        flag("ACTIONPART", "Actions/Parts Sociales"),
-        amount("MONTANPARADIS",
-               "Le Montant des rémunérations ou revenus servis à des \r\npersonnes résidentes ou "
-               "établies dans un Etat ou un \r\nterritoire dont le régime fiscal est "
-               "privilégié."),
-        secondVat,
-        amount("RETENUS", "Retenus Opérées:"),
-        amount("NETSERVIS", "Montants Nets Servis"),
-    };
-    complete(d, 4,
-             kBeneficiaryImport
-                 + QStringList{"TYPEMONTANTSERVIS", "TAUXMONTANT", "MONTANTBRUTS",
-                               "TAUXREMUNIRATIONS", "REMUNIRATIONS", "TAUXPLUSVALUE",
-                               "PLUSVALUE", "TAUXPLUSVALUECESSION", "MONTANTPLUSVALUE",
-                               "TAUXVALEURMOBILIERE", "REVENUSVELEURMOBILIER", "MONTANPARADIS",
-                               "RETENUS", "RETENUESURTVA", "NETSERVIS"});
+    auto withheld = std::find_if(d.form.begin(), d.form.end(),
+                                 [](const FormField& f) { return f.column == "RETENUS"; });
+    d.form.insert(withheld, secondVat);
     return d;
 }
 
@@ -160,25 +88,10 @@ AnnexEditTexts annexIVTexts()
 
 TableDescriptor annexV()
 {
-    TableDescriptor d;
+    TableDescriptor d = fromCatalogue(5);
     d.caption = QStringLiteral("Annexe V");
     d.banner = QStringLiteral("<<<  Annexe V:Autres montants payés et soumis à la retenue à "
                               "la source.>>>");
-    d.columns = {
-        column("IDENTIFIANT", "Code déclarant"),
-        column("EXERCICE", "Année"),
-        column("NUMEROORDRE", "N°Ord.", FieldKind::Integer),
-        column("IDENTIFIANTBENEFICIAIRE", "Id.Bénéficiaire"),
-        column("RAISONSOCIALE", "Nom Prénom Ou Raison Sociale"),
-        column("EXPORT10", "Mt Soum.10%", FieldKind::Amount),
-        column("MONTANT15", "Mt S.15%", FieldKind::Amount),
-        column("MONTANT2_3_10", "Mt S.D.2/3", FieldKind::Amount),
-        column("MARCHES", "Marchés", FieldKind::Amount),
-        column("ASSIETETVA", "Marchés Pub.", FieldKind::Amount),
-        column("RETENUESMARCHES", "Montant Retenu", FieldKind::Amount),
-        column("RETENUELIVRAISON", "Ret. Livraison", FieldKind::Amount),
-        column("NETSERVIS", "Net Servis", FieldKind::Amount),
-    };
     d.totals = {
         countTotal(),
         sumTotal("Mont Acqu. Soumis à 10%", "EXPORT10"),
@@ -191,48 +104,14 @@ TableDescriptor annexV()
         sumTotal("Nets Servis", "NETSERVIS"),
     };
     d.editCaption = QStringLiteral("Mise à Jour de l'Annexe V");
-    const char* const purchases =
-        "Montant des acquisitions de marchandises , matériels,\r\néquipements et services égaux "
-        "ou supérieurs à 1000 Dinars \r\ny compris la TVA provenant des entreprises soumises "
-        "\r\nà l'IS ou taux de ";
-    d.form = {
-        companyBox(5),
-        text("EXERCICE", "Exercice"),
-        withPicker(readOnly(integer("NUMEROTYPE", "Type Retenue"))),
-        readOnly(rate("TAUXRETENUE", "Taux Retenue")),
-        integer("NUMEROORDRE", "N°Ordre:"),
-        withPicker(text("IDENTIFIANTBENEFICIAIRE", "Identifiant du Bénéficiaire:")),
-        list("TYPEIDENTIFIANT", "Type Identifiant",
-             {"1: Matricule fiscal", "2: N°C.I.N", "3: N°Carte Séjour",
-              "4: Id. Per. N. Domiciliées"}),
-        list("PHYSIQUEMORALE", "Physique/Morale", kPersonKinds),
-        text("RAISONSOCIALE", "Raison Sociale du Bénéficiaire:"),
-        text("ACTIVITE", "Activité du Bénéficiaire:"),
-        text("ADRESSE", "Dernière Adresse du Bénéficiaire:"),
-        amount("EXPORT10", (QByteArray(purchases) + "10%").constData()),
-        amount("MONTANT15", (QByteArray(purchases) + "15%").constData()),
-        amount("MONTANT2_3_10",
-               "Montants des acquisitions de marchandises, matériels, \r\néquipements et de "
-               "services égaux ou supérieurs à 1000D \r\ny compris la TVA provenant des "
-               "entreprises individuelles \r\nbénéficiant de la déduction des 2/3 "),
-        amount("MARCHES",
-               "Montants des acquisitions de marchandises, matériels, \r\néquipements et de "
-               "services égaux ou supérieurs à 1000D \r\ny compris la TVA provenant des autres "
-               "entreprises"),
-        flag("ENTREPRISEPUBLIQUE", "Etat, Collectivités locales , Eses & Etab. et Publics"),
-        amount("ASSIETETVA",
-               "TVA sur des acquisitions de marchandises,\r\nmatériels, équipements et de "
-               "services égaux \r\nsupérieurs à 1000D"),
-        amount("RETENUESMARCHES", "Montants des Retenus"),
-        // Deducted from the net like the withholding above (filed from exercise 2025).
-        amount("RETENUELIVRAISON",
-               "Retenue au titre des services\r\nde livraison (3%)"),
-        amount("NETSERVIS", "Montants Net Servis"),
-    };
-    complete(d, 5,
-             kBeneficiaryImport
-                 + QStringList{"EXPORT10", "MONTANT15", "MONTANT2_3_10", "MARCHES", "ASSIETETVA",
-                               "RETENUESMARCHES", "NETSERVIS", "RETENUELIVRAISON"});
+    setReadOnly(d, "NUMEROTYPE");
+    setPicker(d, "NUMEROTYPE");
+    setReadOnly(d, "TAUXRETENUE");
+    setPicker(d, "IDENTIFIANTBENEFICIAIRE");
+    setChoices(d, "TYPEIDENTIFIANT",
+               {"1: Matricule fiscal", "2: N°C.I.N", "3: N°Carte Séjour",
+                "4: Id. Per. N. Domiciliées"});
+    setChoices(d, "PHYSIQUEMORALE", kPersonKinds);
     return d;
 }
 
@@ -246,25 +125,10 @@ AnnexEditTexts annexVTexts()
 
 TableDescriptor annexVI()
 {
-    TableDescriptor d;
+    TableDescriptor d = fromCatalogue(6);
     d.caption = QStringLiteral("Annexe VI");
     d.banner = QStringLiteral("<<<  Annexe VI:Ristournes commerciales et non commerciales et "
                               "Autres >>>");
-    d.columns = {
-        column("IDENTIFIANT", "Code declarant"),
-        column("EXERCICE", "Exercice"),
-        column("NUMEROORDRE", "N°Ordre", FieldKind::Integer),
-        column("IDENTIFIANTBENEFICIAIRE", "Id. Bénéficiaire"),
-        column("RAISONSOCIALE", "Nom & Prénom"),
-        column("MONTANTRISTOURNES", "Montant Ristournes", FieldKind::Amount),
-        column("MONTANTPPFORFAITAIRE", "Montants Vente.Forf.", FieldKind::Amount),
-        column("AVANCEPPFORFAITAIRE", "Avances Forf", FieldKind::Amount),
-        column("MONTANTJEUX", "Montant Jeux", FieldKind::Amount),
-        column("RETENUEJEUX", "Ret.Sour. Jeux", FieldKind::Amount),
-        column("MONTANTINF20000", "Montant<20000", FieldKind::Amount),
-        column("RETENUEINF20000", "Retenue/Mont<20000", FieldKind::Amount),
-        column("MONTESPECEMARCHANDISE", "Montant Espèce", FieldKind::Amount),
-    };
     d.totals = {
         countTotal(),
         sumTotal("Montant Ristournes", "MONTANTRISTOURNES"),
@@ -277,52 +141,13 @@ TableDescriptor annexVI()
         sumTotal("Montant Rec Espèces", "MONTESPECEMARCHANDISE"),
     };
     d.editCaption = QStringLiteral("Mise à Jour Annexe VI");
-    d.form = {
-        companyBox(6),
-        text("EXERCICE", "Exercice"),
-        integer("NUMEROORDRE", "N°Ordre"),
-        withPicker(text("IDENTIFIANTBENEFICIAIRE", "Identifiant du\r\nBénéficiaire")),
-        list("TYPEIDENTIFIANT", "Type Identifiant",
-             {"1: Matricule Fiscal", "2: N°C.I.N", "3: N°Carte Séjour",
-              "4: Id Personnes Non domiciliées"}),
-        // A type number may be typed here too (the rate then stays as it is).
-        withPicker(integer("NUMEROTYPE", "Type Retenue")),
-        readOnly(rate("TAUXRETENUE", "Taux Retenue")),
-        text("RAISONSOCIALE", "Raison Sociale"),
-        text("ACTIVITE", "Activité"),
-        text("ADRESSE", "Dernière Adresse du Bénéficiaire"),
-        list("TYPERISTOURNE", "Types des ristournes ",
-             {"1: Ristournes commerciales", "2: Ristournes non commerciales", "0:Autres cas"}),
-        amount("MONTANTRISTOURNES",
-               "Montant des ristournes Commerciales \r\net non Commerciales servis"),
-        amount("MONTANTPPFORFAITAIRE",
-               "Montant des ventes aux P.P\r\n soumises au régime forfaitaire."),
-        amount("AVANCEPPFORFAITAIRE", "Montant de l’avance sur les ventes \r\naux P.P soumises "
-                                      "à l’impôt sur \r\nle revenu selon le régime forfaitaire"),
-        amount("MONTANTJEUX",
-               "Montant des Revenus au titre des Jeux\r\nde pari de hasard et de loterie"),
-        amount("RETENUEJEUX", "Retenue à la Source sur les Revenus au\r\ntitre des Jeux de pari "
-                              "de hasard et de loterie"),
-        amount("MONTANTINF20000",
-               "Montants de Vente des Eses industrielles et de\r\ncommerce au profit des "
-               "intervenants dans la \r\ndistribution des biens et des produits et "
-               "servi\r\nces qui ne dépassent pas 20.000 DT par an. "),
-        amount("RETENUEINF20000",
-               "R.S sur les Vente des Eses industrielles et de\r\ncommerce au profit des "
-               "intervenants dans la \r\ndistribution des biens et des produits et services "
-               "\r\nqui ne dépassent pas 20.000 DT par an. "),
-        amount("MONTESPECEMARCHANDISE", "Montant Recouvrés en espèce en \r\ncontrepartie de la "
-                                        "fourniture aux clients \r\nde marchandises, de "
-                                        "services ou de biens"),
-        amount("VENTESVIN", "Avances dues sur les ventes des\r\nfabricants et embouteilleurs  "
-                            "de vin,\r\nde bière et de boissons alcoolisées"),
-        amount("RETENUESVIN", "Retenues"),
-    };
-    complete(d, 6,
-             kBeneficiaryImport
-                 + QStringList{"TYPERISTOURNE", "MONTANTRISTOURNES", "MONTANTPPFORFAITAIRE",
-                               "AVANCEPPFORFAITAIRE", "MONTANTJEUX", "RETENUEJEUX",
-                               "MONTANTINF20000", "RETENUEINF20000", "MONTESPECEMARCHANDISE"});
+    setPicker(d, "IDENTIFIANTBENEFICIAIRE");
+    setChoices(d, "TYPEIDENTIFIANT", kIdentifierKinds);
+    // A type number may be typed here too (the rate then stays as it is).
+    setPicker(d, "NUMEROTYPE");
+    setReadOnly(d, "TAUXRETENUE");
+    setChoices(d, "TYPERISTOURNE",
+               {"1: Ristournes commerciales", "2: Ristournes non commerciales", "0:Autres cas"});
     return d;
 }
 
@@ -347,20 +172,9 @@ AnnexEditTexts annexVITexts()
 
 TableDescriptor annexVII()
 {
-    TableDescriptor d;
+    TableDescriptor d = fromCatalogue(7);
     d.caption = QStringLiteral("Saisie Annexe VII");
     d.banner = QStringLiteral("<<< AnnexeVII:Montants payés pour autrui >>>");
-    d.columns = {
-        column("IDENTIFIANT", "Code declarant"),
-        column("EXERCICE", "Exercice"),
-        column("NUMEROORDRE", "N°Ordre", FieldKind::Integer),
-        column("IDENTIFIANTBENEFICIAIRE", "Id. Bénéficiaire"),
-        column("RAISONSOCIALE", "Nom & Prénom ou Raison Sociale"),
-        column("MONTANTPAYES", "Montants Payés", FieldKind::Amount),
-        column("RETENUALASOURCE", "Ret. Opérées", FieldKind::Amount),
-        column("MONTANTNETSERVIS", "Net Servis", FieldKind::Amount),
-        column("NUMERORECAP", "N°Récap.", FieldKind::Integer),
-    };
     // The three sums are named after their grid columns.
     d.totals = {
         countTotal(),
@@ -369,29 +183,10 @@ TableDescriptor annexVII()
         sumTotal("Net Servis", "MONTANTNETSERVIS"),
     };
     d.editCaption = QStringLiteral("Mise à Jour Annexe VII");
-    d.form = {
-        companyBox(7),
-        text("EXERCICE", "Exercice"),
-        integer("NUMEROORDRE", "N°Ordre:"),
-        list("TYPEIDENTIFIANT", "Type Identifiant",
-             {"1: Matricule Fiscal", "2: N°C.I.N", "3: N°Carte Séjour",
-              "4: Id Personnes Non domiciliées"}),
-        text("IDENTIFIANTBENEFICIAIRE", "Identifiant du Bénéficiaire:"),
-        list("PHYSIQUEMORALE", "Physique/Morale", kPersonKinds),
-        text("RAISONSOCIALE", "Raison Sociale du Bénéficiaire:"),
-        text("ACTIVITE", "Activité du Bénéficiaire:"),
-        text("ADRESSE", "Dernière Adresse du Bénéficiaire:"),
-        // Items come from TYPERETENUEANNEXEVII when the window opens.
-        list("TYPEMONTANT", "Type des Montants Payés:", {}),
-        withPicker(integer("NUMERORECAP", "Type Retenue (Récap)")),
-        amount("MONTANTPAYES", "Montants Payés:"),
-        amount("RETENUALASOURCE", "Retenus Opérées:"),
-        amount("MONTANTNETSERVIS", "Montants Nets Servis:"),
-    };
-    complete(d, 7,
-             kBeneficiaryImport
-                 + QStringList{"TYPEMONTANT", "MONTANTPAYES", "RETENUALASOURCE",
-                               "MONTANTNETSERVIS"});
+    setChoices(d, "TYPEIDENTIFIANT", kIdentifierKinds);
+    setChoices(d, "PHYSIQUEMORALE", kPersonKinds);
+    // TYPEMONTANT's items come from TYPERETENUEANNEXEVII when the window opens.
+    setPicker(d, "NUMERORECAP");
     return d;
 }
 

@@ -1,5 +1,6 @@
 #include "payroll_window.h"
 
+#include "annex_catalogue.h"
 #include "dialogs.h"
 #include "payroll_import.h"
 
@@ -138,8 +139,9 @@ bool PayrollImportWindow::runImport()
         return false;
     }
     const db::Database& db = m_context.db();
-    auto existing = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ANNEXEI "
-                                             "WHERE CODESOCIETE = :c AND EXERCICE = :e"),
+    auto existing = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 "
+                                             "WHERE CODESOCIETE = :c AND EXERCICE = :e")
+                                  .arg(domain::annexTable(1)),
                               {{QStringLiteral("c"), m_code}, {QStringLiteral("e"), m_exercise}});
     if (!existing) {
         ui::showError(this, existing.error());

@@ -2,22 +2,6 @@
 
 namespace vk::reports::docs {
 
-QString annexRoman(int annex)
-{
-    static const char* const roman[] = {"I", "II", "III", "IV", "V", "VI", "VII"};
-    return annex >= 1 && annex <= 7 ? QString::fromLatin1(roman[annex - 1]) : QString();
-}
-
-QString annexTable(int annex)
-{
-    return QStringLiteral("ANNEXE") + annexRoman(annex);
-}
-
-QString annexCompanyColumn(int annex)
-{
-    return annex == 1 ? QStringLiteral("CODESOCIETE") : QStringLiteral("IDENTIFIANT");
-}
-
 QStringList annexDescription(int annex)
 {
     switch (annex) {

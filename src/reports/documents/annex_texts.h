@@ -2,14 +2,18 @@
 
 // Names and descriptions of the seven annexes, shared by their statements and first pages.
 
+#include "annex_catalogue.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace vk::reports::docs {
 
-QString annexRoman(int annex);               // "I" ... "VII"
-QString annexTable(int annex);               // "ANNEXEI" ... "ANNEXEVII"
-QString annexCompanyColumn(int annex);       // CODESOCIETE for Annex I, IDENTIFIANT otherwise
+// Numeral, table and company column, from the annex catalogue.
+inline QString annexRoman(int annex) { return domain::annexNumeral(annex); }  // "I" ... "VII"
+using domain::annexCompanyColumn;
+using domain::annexTable;
+
 QStringList annexDescription(int annex);     // description block of the first page
 QStringList annexFirstPageNotes(int annex);  // notes block of the first page
 QStringList identifierCodeNotes();           // the four identifier codes

@@ -1,6 +1,7 @@
 // Certificates: the employee tax certificate (two copies a page) and the withholding
 // certificates of the supplier journal and of the withholdings suffered from clients.
 
+#include "annex_texts.h"
 #include "common.h"
 #include "documents.h"
 
@@ -104,9 +105,10 @@ std::shared_ptr<const Report> employeeTaxCertificates()
         QStringLiteral("SELECT NUMEROORDRE, NOMPRENOM, ENFANT, EMPLOIOCCUPE, ADRESSE, ETATCIVIL, "
                        "IDENTIFIANTBENEFICIAIRE, DATEDEBUT, DATEFIN, REVENUIMPOSABLE, "
                        "AVANTAGENATURE, TOTALREVENU, REVENUREINVESTI, RETENUEOPERES, MONTANTNET, "
-                       "NBJOURS, RETENUECONJONCTURELLE, RETENUES20 FROM ANNEXEI "
+                       "NBJOURS, RETENUECONJONCTURELLE, RETENUES20 FROM %1 "
                        "WHERE CODESOCIETE = :code AND EXERCICE = :exercice AND NUMEROORDRE "
-                       "BETWEEN :premier AND :dernier ORDER BY NUMEROORDRE"),
+                       "BETWEEN :premier AND :dernier ORDER BY NUMEROORDRE")
+            .arg(annexTable(1)),
         [](Record& x) {
             const QDate from = x.date(QStringLiteral("DATEDEBUT"));
             const QDate to = x.date(QStringLiteral("DATEFIN"));
