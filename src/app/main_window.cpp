@@ -273,6 +273,11 @@ void MainWindow::buildToolbar()
     companies->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
     companies->setToolTip(QStringLiteral("Ouvrir Exercice"));
     bar->addAction(companies);
+    QAction* dashboard =
+        commandAction(QStringLiteral("Tableau de Bord"), QStringLiteral("TFrmtableaubord"));
+    dashboard->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    dashboard->setToolTip(QStringLiteral("Où en est chaque société"));
+    bar->addAction(dashboard);
     QAction* calculator =
         bar->addAction(style()->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("Fermer"));
     calculator->setToolTip(QStringLiteral("Calculatrice"));

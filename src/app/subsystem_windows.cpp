@@ -3,6 +3,7 @@
 #include "annex_printing.h"
 #include "annex_register.h"
 #include "filing_windows.h"
+#include "dashboard_window.h"
 #include "history_windows.h"
 #include "import_windows.h"
 #include "monthly_windows.h"
@@ -24,6 +25,7 @@ void registerSubsystemWindows()
     imports::registerImportWindows();
     filing::ui::registerFilingWindows();
     reconciliation::ui::registerReconciliationWindows();
+    dashboard::ui::registerDashboardWindows();
     registerHistoryWindows();
     wirePrinting();
 }

@@ -23,6 +23,7 @@ int runAnnex1FromSalaries(Context& ctx, Args& args);
 int runHistory(Context& ctx, Args& args);
 int runFilings(Context& ctx, Args& args);
 int runReconcile(Context& ctx, Args& args);
+int runStatus(Context& ctx, Args& args);
 
 // The application object: a GUI one (offscreen without a display) for print and reconcile,
 // whose documents need fonts; a core one for every other command.

@@ -50,6 +50,10 @@ const Command kCommands[] = {
     {"filings", "filings --company CODE12 [--exercise YYYY] | --restore NUMERO --out DIR",
      "Liste les fichiers déposés conservés ; --restore les réécrit dans un répertoire.",
      runFilings},
+    {"status", "status [--company CODE12] [--exercise YYYY]",
+     "Affiche où en est chaque société : lignes des annexes, lignes non vérifiées, dernier "
+     "dépôt, mois déclarés, écarts et avertissements.",
+     runStatus},
 };
 
 void printUsage(QTextStream& out)

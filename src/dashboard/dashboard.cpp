@@ -1,0 +1,327 @@
+#include "dashboard.h"
+
+#include "annex_row.h"
+#include "annex_rules.h"
+#include "filing_checks.h"
+#include "filing_history.h"
+#include "reconciliation.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace vk::dashboard {
+
+namespace {
+
+const QString kCompanyCode =
+    QStringLiteral("s.IDENTIFIANT || s.CLE || s.CATEGORIE || s.ETABSECONDAIRE");
+
+// The companies asked for, each on the exercise asked for (or its own), joined to a table
+// whose company column is `column` and exercise column `exerciseColumn` (text or integer:
+// the exercise is compared as text).
+class Scope {
+public:
+    explicit Scope(const StatusRequest& request) : m_request(request)
+    {
+        if (!request.company.isEmpty())
+            m_params.insert(QStringLiteral("company"), request.company);
+        if (!request.exercise.isEmpty())
+            m_params.insert(QStringLiteral("exercise"), request.exercise);
+    }
+
+    QString join(const QString& column, const QString& exerciseColumn) const
+    {
+        const QString exercise = m_request.exercise.isEmpty()
+                                     ? QStringLiteral("CAST(s.EXERCICE AS VARCHAR(11))")
+                                     : QStringLiteral("CAST(:exercise AS VARCHAR(11))");
+        QString sql = QStringLiteral(" JOIN SOCIETE s ON %1 = %2 AND CAST(%3 AS VARCHAR(11)) = %4")
+                          .arg(column, kCompanyCode, exerciseColumn, exercise);
+        if (!m_request.company.isEmpty())
+            sql += QStringLiteral(" AND %1 = :company").arg(column);
+        return sql;
+    }
+    const QVariantMap& params() const { return m_params; }
+
+private:
+    const StatusRequest& m_request;
+    QVariantMap m_params;
+};
+
+// Annex rows and the rows the verification would change, per company: one cursor per
+// annex over every company, each row run through the verification's own rules without
+// writing anything back.
+Status countAnnexRows(const db::Database& db, const Scope& scope,
+                      QHash<QString, CompanyStatus*>& byCode)
+{
+    for (int annex = 1; annex <= kAnnexCount; ++annex) {
+        const annexes::AnnexRules* rules = annexes::annexRules(annex);
+        const QString column = QStringLiteral("a.") + rules->companyColumn();
+        auto select = db.prepare(QStringLiteral("SELECT a.* FROM %1 a").arg(rules->table())
+                                 + scope.join(column, QStringLiteral("a.EXERCICE")));
+        if (!select)
+            return select.error();
+        for (auto it = scope.params().begin(); it != scope.params().end(); ++it)
+            select->bind(it.key(), it.value());
+        auto cursor = select->open();
+        if (!cursor)
+            return cursor.error();
+        const annexes::ColumnIndex index(cursor->columns());
+        const int companyIndex = index.indexOf(rules->companyColumn());
+        std::vector<int> verified;
+        for (const QString& c : rules->verifiedColumns())
+            if (int i = index.indexOf(c); i >= 0)
+                verified.push_back(i);
+        for (;;) {
+            auto fetched = cursor->fetch();
+            if (!fetched)
+                return fetched.error();
+            if (!fetched->has_value())
+                break;
+            db::Row& row = **fetched;
+            CompanyStatus* status = byCode.value(row[size_t(companyIndex)].toString());
+            if (!status)
+                continue;
+            ++status->rows[size_t(annex - 1)];
+            const db::Row before = row;
+            annexes::BufferRow access(index, row);
+            // A row the verification refuses is as unverified as one it would change.
+            bool changed = !rules->verifyRow(access);
+            for (size_t w = 0; w < verified.size() && !changed; ++w)
+                changed = !annexes::sameValue(before[size_t(verified[w])],
+                                              row[size_t(verified[w])]);
+            if (changed)
+                ++status->unverified[size_t(annex - 1)];
+        }
+    }
+    return {};
+}
+
+// The last declaration filed, and whether annex rows changed after it. A verification run
+// after the filing changes nothing the filing did not already verify: it does not count.
+Status readFilings(const db::Database& db, const Scope& scope,
+                   QHash<QString, CompanyStatus*>& byCode)
+{
+    QVariantMap params = scope.params();
+    params.insert(QStringLiteral("declaration"), QString::fromLatin1(history::kDeclarationFiling));
+    params.insert(QStringLiteral("verification"), QStringLiteral("Vérification"));
+    params.insert(QStringLiteral("batch"), QStringLiteral("LOT"));
+    QStringList tables;
+    for (int annex = 1; annex <= kAnnexCount; ++annex) {
+        const QString name = QStringLiteral("t%1").arg(annex);
+        tables << QLatin1Char(':') + name;
+        params.insert(name, annexes::annexRules(annex)->table());
+    }
+    auto rows = db.query(
+        QStringLiteral(
+            "SELECT d.SOCIETE, d.DATEHEURE, d.UTILISATEUR, "
+            "(SELECT COUNT(*) FROM HISTORIQUE h WHERE h.SOCIETE = d.SOCIETE "
+            " AND h.EXERCICE = CAST(d.EXERCICE AS VARCHAR(10)) AND h.DATEHEURE > d.DATEHEURE "
+            " AND h.NOMTABLE IN (%1) "
+            " AND NOT (h.OPERATION = :batch AND h.TEXTE STARTING WITH :verification)) "
+            "FROM DEPOT d")
+                .arg(tables.join(QStringLiteral(", ")))
+            + scope.join(QStringLiteral("d.SOCIETE"), QStringLiteral("d.EXERCICE"))
+            + QStringLiteral(
+                " WHERE d.TYPEDEPOT = :declaration AND NOT EXISTS (SELECT 1 FROM DEPOT e "
+                "WHERE e.SOCIETE = d.SOCIETE AND e.EXERCICE = d.EXERCICE "
+                "AND e.TYPEDEPOT = d.TYPEDEPOT AND e.NUMERO > d.NUMERO)"),
+        params);
+    if (!rows)
+        return rows.error();
+    for (const db::Row& row : rows->rows) {
+        CompanyStatus* status = byCode.value(row[0].toString());
+        if (!status)
+            continue;
+        status->lastFiledAt = row[1].toDateTime();
+        status->lastFiledBy = row[2].toString().trimmed();
+        status->changedSinceFiling = row[3].toLongLong() > 0;
+    }
+    return {};
+}
+
+// Months with a declaration (a corrective act wins) and months whose TEJ file was written.
+Status readMonths(const db::Database& db, const Scope& scope,
+                  QHash<QString, CompanyStatus*>& byCode)
+{
+    auto declared = db.query(
+        QStringLiteral("SELECT m.CODESOCIETE, m.MOIS, MAX(m.CODEACTE) FROM DECLARATIONMOIS m")
+            + scope.join(QStringLiteral("m.CODESOCIETE"), QStringLiteral("m.EXERCICE"))
+            + QStringLiteral(" GROUP BY m.CODESOCIETE, m.MOIS"),
+        scope.params());
+    if (!declared)
+        return declared.error();
+    for (const db::Row& row : declared->rows) {
+        CompanyStatus* status = byCode.value(row[0].toString());
+        const int month = row[1].toInt();
+        if (status && month >= 1 && month <= 12)
+            status->months[size_t(month - 1)] = row[2].toInt() > 0 ? 'C' : 'X';
+    }
+    QVariantMap params = scope.params();
+    params.insert(QStringLiteral("tej"), QString::fromLatin1(history::kTejFiling));
+    auto written = db.query(
+        QStringLiteral("SELECT DISTINCT d.SOCIETE, d.MOIS FROM DEPOT d")
+            + scope.join(QStringLiteral("d.SOCIETE"), QStringLiteral("d.EXERCICE"))
+            + QStringLiteral(" WHERE d.TYPEDEPOT = :tej"),
+        params);
+    if (!written)
+        return written.error();
+    for (const db::Row& row : written->rows) {
+        CompanyStatus* status = byCode.value(row[0].toString());
+        const int month = row[1].toInt();
+        if (status && month >= 1 && month <= 12)
+            status->tejWritten[size_t(month - 1)] = true;
+    }
+    return {};
+}
+
+QString quotedField(const QString& text)
+{
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n')
+        && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+int CompanyStatus::rowTotal() const
+{
+    int total = 0;
+    for (int n : rows)
+        total += n;
+    return total;
+}
+
+int CompanyStatus::unverifiedTotal() const
+{
+    int total = 0;
+    for (int n : unverified)
+        total += n;
+    return total;
+}
+
+int CompanyStatus::firstUnverifiedAnnex() const
+{
+    for (int annex = 1; annex <= kAnnexCount; ++annex)
+        if (unverified[size_t(annex - 1)] > 0)
+            return annex;
+    return 0;
+}
+
+int CompanyStatus::firstMissingMonth(int upToMonth) const
+{
+    const bool keepsMonthly =
+        std::any_of(months.begin(), months.end(), [](char m) { return m != '-'; });
+    if (!keepsMonthly)
+        return 0;
+    for (int month = 1; month <= qMin(upToMonth, 12); ++month)
+        if (months[size_t(month - 1)] == '-')
+            return month;
+    return 0;
+}
+
+int monthsDue(const QString& exercise, const QDate& today)
+{
+    const int year = exercise.toInt();
+    if (year <= 0 || year > today.year())
+        return 0;
+    // A month is declared during the next one: this year, only the months before this one.
+    return year < today.year() ? 12 : today.month() - 1;
+}
+
+Standing standingOf(const CompanyStatus& status, const QDate& today)
+{
+    if (status.differences > 0 || status.changedSinceFiling)
+        return Standing::Differences;
+    if (status.unverifiedTotal() > 0 || status.toFile()
+        || status.firstMissingMonth(monthsDue(status.exercise, today)) > 0)
+        return Standing::Pending;
+    if (status.filed())
+        return Standing::Filed;
+    return Standing::Empty;
+}
+
+Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
+                                              const StatusRequest& request)
+{
+    QVariantMap params;
+    QString where;
+    if (!request.company.isEmpty()) {
+        where = QStringLiteral(" WHERE %1 = :company").arg(kCompanyCode);
+        params.insert(QStringLiteral("company"), request.company);
+    }
+    auto companies = db.query(QStringLiteral("SELECT %1, s.RAISON_SOCIALE, s.EXERCICE "
+                                             "FROM SOCIETE s")
+                                      .arg(kCompanyCode)
+                                  + where
+                                  + QStringLiteral(" ORDER BY s.IDENTIFIANT, s.CLE, "
+                                                   "s.CATEGORIE, s.ETABSECONDAIRE"),
+                              params);
+    if (!companies)
+        return companies.error();
+    std::vector<CompanyStatus> statuses;
+    statuses.reserve(companies->rows.size());
+    for (const db::Row& row : companies->rows) {
+        CompanyStatus status;
+        status.code = row[0].toString();
+        status.name = row[1].toString().trimmed();
+        status.exercise = !request.exercise.isEmpty()
+                              ? request.exercise
+                              : (row[2].isNull() ? QString() : QString::number(row[2].toInt()));
+        statuses.push_back(std::move(status));
+    }
+    QHash<QString, CompanyStatus*> byCode;
+    for (CompanyStatus& status : statuses)
+        byCode.insert(status.code, &status);
+
+    const Scope scope(request);
+    VK_TRY(countAnnexRows(db, scope, byCode));
+    VK_TRY(readFilings(db, scope, byCode));
+    VK_TRY(readMonths(db, scope, byCode));
+    for (CompanyStatus& status : statuses) {
+        if (status.exercise.isEmpty())
+            continue;
+        auto reconciled = reconciliation::reconcile(db, status.code, status.exercise);
+        if (!reconciled)
+            return reconciled.error().withContext(status.code);
+        status.differences = reconciled->differenceCount();
+        auto warnings = filing::checkBeforeFiling(db, status.code, status.exercise);
+        if (!warnings)
+            return warnings.error().withContext(status.code);
+        status.warnings = int(warnings->size());
+    }
+    return statuses;
+}
+
+QString statusHeader()
+{
+    return QStringLiteral("CODE;RAISON_SOCIALE;EXERCICE;LIGNES;NON_VERIFIEES;DERNIER_DEPOT;"
+                          "MODIFIE_DEPUIS;MOIS_DECLARES;ECARTS;AVERTISSEMENTS");
+}
+
+QString statusLine(const CompanyStatus& status)
+{
+    QStringList counts;
+    for (int n : status.rows)
+        counts << QString::number(n);
+    QString months;
+    for (char m : status.months)
+        months += QLatin1Char(m);
+    return QStringList{status.code,
+                       quotedField(status.name),
+                       status.exercise,
+                       counts.join(u'/'),
+                       QString::number(status.unverifiedTotal()),
+                       status.filed() ? status.lastFiledAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                                      : QString(),
+                       status.changedSinceFiling ? QStringLiteral("O") : QStringLiteral("N"),
+                       months,
+                       QString::number(status.differences),
+                       QString::number(status.warnings)}
+        .join(u';');
+}
+
+} // namespace vk::dashboard

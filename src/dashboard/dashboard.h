@@ -1,0 +1,73 @@
+#pragma once
+
+#include "database.h"
+#include "result.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace vk::dashboard {
+
+inline constexpr int kAnnexCount = 7;
+
+// Where one company stands for one exercise: what the office's dashboard and
+// `veskaro-cli status` show.
+struct CompanyStatus {
+    QString code;      // CODE12
+    QString name;      // RAISON_SOCIALE
+    QString exercise;  // empty when the company has none and none was asked
+    std::array<int, kAnnexCount> rows{};
+    // Rows the verification would change (computed columns out of date, text not padded).
+    std::array<int, kAnnexCount> unverified{};
+    QDateTime lastFiledAt;  // null: never filed
+    QString lastFiledBy;
+    bool changedSinceFiling = false;  // annex rows added, changed or deleted after it
+    // Per month, January first: 'X' a declaration, 'C' a corrective one, '-' none.
+    std::array<char, 12> months{'-', '-', '-', '-', '-', '-', '-', '-', '-', '-', '-', '-'};
+    std::array<bool, 12> tejWritten{};
+    int differences = 0;  // beneficiaries the reconciliation finds differing
+    int warnings = 0;     // pre-filing warnings
+
+    int rowTotal() const;
+    int unverifiedTotal() const;
+    int firstUnverifiedAnnex() const;  // 1 to 7, 0 when every row is verified
+    // The first month up to `upToMonth` without a declaration (1 to 12); 0 when none is
+    // missing, or when the company keeps no monthly declaration here at all.
+    int firstMissingMonth(int upToMonth) const;
+    bool filed() const { return lastFiledAt.isValid(); }
+    // Rows entered and the declaration not filed, or filed and changed since.
+    bool toFile() const { return (!filed() && rowTotal() > 0) || changedSinceFiling; }
+};
+
+// The colour a company's row takes, worst first.
+enum class Standing {
+    Differences,  // reconciliation differences, or rows changed since the filing
+    Pending,      // something to do: rows not verified, to file, a month not declared
+    Filed,        // filed and unchanged, every past month declared
+    Empty,        // nothing entered for the exercise
+};
+
+// Months of `exercise` whose deadline has come by `today` (all twelve for a past year).
+int monthsDue(const QString& exercise, const QDate& today);
+Standing standingOf(const CompanyStatus& status, const QDate& today);
+
+struct StatusRequest {
+    QString company;   // empty: every company
+    QString exercise;  // empty: each company's current exercise
+};
+
+// The status of every company (or one), ordered by code. Counts, filings and months
+// come from a few grouped queries over all companies; the reconciliation and the
+// pre-filing checks run company by company.
+Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
+                                              const StatusRequest& request = {});
+
+// The ';'-separated listing.
+QString statusHeader();
+QString statusLine(const CompanyStatus& status);
+
+} // namespace vk::dashboard
