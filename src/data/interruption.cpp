@@ -13,6 +13,8 @@ namespace vk {
 namespace {
 
 std::atomic<int> g_signal{0};
+// Depth of the InterruptionShields held: the signal waits while it is above 0.
+std::atomic<int> g_shields{0};
 std::atomic<int> g_notifyFd{-1};
 std::atomic<bool> g_installed{false};
 
@@ -97,11 +99,14 @@ InterruptionHold::~InterruptionHold()
 #endif
 }
 
-int interruptionSignal() { return g_signal.load(); }
+int interruptionSignal() { return g_shields.load() > 0 ? 0 : g_signal.load(); }
+
+InterruptionShield::InterruptionShield() { ++g_shields; }
+InterruptionShield::~InterruptionShield() { --g_shields; }
 
 Status checkNotInterrupted()
 {
-    const int sig = g_signal.load();
+    const int sig = interruptionSignal();
     if (sig == 0)
         return {};
 #ifdef Q_OS_UNIX

@@ -36,7 +36,18 @@ private:
     alignas(16) unsigned char m_oldMask[128] = {};  // the thread's former sigset_t
 };
 
-// 0, or the signal that arrived.
+// Held once work has passed its point of no return (its new files are in place): what is left
+// (recording them) still completes and commits, so that the files and the database agree; the
+// signal counts again when the last shield goes.
+class InterruptionShield {
+public:
+    InterruptionShield();
+    ~InterruptionShield();
+    InterruptionShield(const InterruptionShield&) = delete;
+    InterruptionShield& operator=(const InterruptionShield&) = delete;
+};
+
+// 0 (also while a shield is held), or the signal that arrived.
 int interruptionSignal();
 // Fails, in French, once a signal arrived.
 Status checkNotInterrupted();

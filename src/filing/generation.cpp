@@ -6,6 +6,7 @@
 #include "declaration_files.h"
 #include "filing_history.h"
 #include "filing_format.h"
+#include "interruption.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,6 +127,8 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
 
     report(QStringLiteral("Écriture des fichiers"));
     VK_TRY(writeFilesTogether(request.directory, files));
+    // The new files are in place: their record in the history completes even after SIGTERM.
+    InterruptionShield filesWritten;
     history::FilingRecord filed{request.company, request.exercise.toInt(), 0,
                                 QString::fromLatin1(history::kDeclarationFiling),
                                 QDir(request.directory).absolutePath(), {}};

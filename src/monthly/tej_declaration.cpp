@@ -1,6 +1,7 @@
 #include "tej_declaration.h"
 
 #include "filing_history.h"
+#include "interruption.h"
 #include "money.h"
 
 #include "saved_file.h"
@@ -177,6 +178,8 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
     // Written beside the target and renamed over it once complete: an interrupted run leaves
     // the previous file, never half of a new one.
     VK_TRY(saveFile(*path, xml));
+    // The file is in place: its record in the history completes even after SIGTERM.
+    InterruptionShield fileWritten;
     history::FilingRecord filed{declaration->companyCode, declaration->exercise,
                                 declaration->month, QString::fromLatin1(history::kTejFiling),
                                 QDir(directory).absolutePath(),
