@@ -13,6 +13,7 @@ int runTejBench(const Options& options);
 int runStartBench(const Options& options);
 int runReconcileBench(const Options& options);
 int runAnnexesFromJournalBench(const Options& options);
+int runDashboardBench(const Options& options);
 // One bare read of the large employer's annex rows (for profiling).
 int runFloorOnce(const Options& options);
 

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) {
         QTextStream(stderr) << "usage: veskaro-bench generate|filing|floor|batch|register|"
-                               "transfer|tej|reconcile|start|journal|sample --data DIR"
+                               "transfer|tej|reconcile|start|journal|dashboard|sample --data DIR"
                             << Qt::endl;
         return 2;
     }
@@ -73,6 +73,8 @@ int main(int argc, char** argv)
         return runStartBench(options);
     if (args.front() == QLatin1String("journal"))
         return runAnnexesFromJournalBench(options);
+    if (args.front() == QLatin1String("dashboard"))
+        return runDashboardBench(options);
     QTextStream(stderr) << "unknown command: " << args.front() << Qt::endl;
     return 2;
 }

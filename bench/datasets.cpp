@@ -10,7 +10,7 @@ namespace vk::bench {
 namespace {
 
 // Changes whenever the generator writes other rows: older databases are made again.
-constexpr int kGeneratorVersion = 3;  // 3: databases with the history
+constexpr int kGeneratorVersion = 4;  // 4: a year of monthly declarations in the office
 
 QString describe(const BenchData& data)
 {
@@ -24,7 +24,8 @@ QString describe(const BenchData& data)
         for (int rows : c.annexes.rows)
             out << ' ' << rows;
         out << ' ' << c.supplierCertificates << ' ' << c.employees << ' ' << c.rebates << ' '
-            << c.clientWithholdings << ' ' << c.monthlyCertificates << '\n';
+            << c.clientWithholdings << ' ' << c.monthlyCertificates << ' ' << c.certificatesEachMonth
+            << '\n';
     }
     return text;
 }
@@ -69,6 +70,7 @@ BenchData officeDataset()
         small.employees = 5;
         small.rebates = 2;
         small.clientWithholdings = 2;
+        small.certificatesEachMonth = 5;
         data.setup.companies.push_back(small);
     }
     return data;

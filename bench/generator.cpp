@@ -211,13 +211,13 @@ public:
         return {};
     }
 
-    // One monthly declaration (March) of `count` certificates, one operation each, every
-    // one of them acceptable to the platform.
-    Status monthlyDeclaration(int number, int count)
+    // One monthly declaration of `count` certificates, one operation each, every one of them
+    // acceptable to the platform.
+    Status monthlyDeclaration(int number, int count, int month = 3)
     {
         const int year = m_exercise.toInt();
         const QVariantMap head{{"NUMERO", number}, {"CODESOCIETE", m_code}, {"EXERCICE", year},
-                               {"MOIS", 3}, {"CODEACTE", 0}};
+                               {"MOIS", month}, {"CODEACTE", 0}};
         VK_TRY(write("DECLARATIONMOIS", head, m_counts.monthlyRows));
         for (int line = 1; line <= count; ++line) {
             const bool firm = m_random.chance(0.8);
@@ -248,7 +248,7 @@ public:
             const QString reference = QStringLiteral("RS-%1-%2").arg(number).arg(line);
             row.insert(QVariantMap{{"EMAIL", randomEmail(m_random, name)},
                         {"TELEPHONE", randomPhone(m_random)},
-                        {"DATEPAYEMENT", QDate(year, 3, 1).addDays(m_random.below(31))},
+                        {"DATEPAYEMENT", QDate(year, month, 1).addDays(m_random.below(28))},
                         {"REFERENCECERTIFICAT", reference}, {"TOTALMONTANTHT", ht},
                         {"TOTALLMONTANTTVA", vat}, {"TOTALMONTANTTTC", ttc},
                         {"TOTALMONTANTRS", rs}, {"TOTALTAXES", 0.0},
@@ -390,6 +390,8 @@ Result<GeneratedCounts> generateDatabase(const QString& path, const GeneratorSpe
         VK_TRY(writer.rebatesAndClients(c.rebates, c.clientWithholdings, nextNumber));
         if (c.monthlyCertificates > 0)
             VK_TRY(writer.monthlyDeclaration(nextDeclaration++, c.monthlyCertificates));
+        for (int month = 1; c.certificatesEachMonth > 0 && month <= 12; ++month)
+            VK_TRY(writer.monthlyDeclaration(nextDeclaration++, c.certificatesEachMonth, month));
     }
     VK_TRY(db.commit());
     VK_TRY(db.close());

@@ -29,6 +29,7 @@ struct CompanySpec {
     int rebates = 0;
     int clientWithholdings = 0;
     int monthlyCertificates = 0;   // one monthly declaration holding that many certificates
+    int certificatesEachMonth = 0; // a year of monthly declarations, that many certificates each
 };
 
 struct GeneratorSpec {
@@ -47,7 +48,7 @@ struct GeneratedCounts {
     qint64 journalRows = 0;
     qint64 monthlyRows = 0;
     qint64 referenceRows = 0;
-    // The monthly declaration number of each company that has one, in company order.
+    // The monthly declaration numbers, in the order they were written.
     std::vector<int> declarations;
 };
 
