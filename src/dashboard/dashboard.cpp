@@ -97,7 +97,13 @@ Status countAnnexRows(const db::Database& db, const Scope& scope,
     return {};
 }
 
-// The last declaration filed, and whether annex rows changed after it. A verification run
+// The DEPOT rows `d` of each company's last declaration filing.
+const QString kLastDeclarationFiled = QStringLiteral(
+    " WHERE d.TYPEDEPOT = :declaration AND NOT EXISTS (SELECT 1 FROM DEPOT e "
+    "WHERE e.SOCIETE = d.SOCIETE AND e.EXERCICE = d.EXERCICE "
+    "AND e.TYPEDEPOT = d.TYPEDEPOT AND e.NUMERO > d.NUMERO)");
+
+// The last declaration filed, its files, and whether annex rows changed after it. A verification run
 // after the filing changes nothing the filing did not already verify: it does not count.
 Status readFilings(const db::Database& db, const Scope& scope,
                    QHash<QString, CompanyStatus*>& byCode)
@@ -122,10 +128,7 @@ Status readFilings(const db::Database& db, const Scope& scope,
             "FROM DEPOT d")
                 .arg(tables.join(QStringLiteral(", ")))
             + scope.join(QStringLiteral("d.SOCIETE"), QStringLiteral("d.EXERCICE"))
-            + QStringLiteral(
-                " WHERE d.TYPEDEPOT = :declaration AND NOT EXISTS (SELECT 1 FROM DEPOT e "
-                "WHERE e.SOCIETE = d.SOCIETE AND e.EXERCICE = d.EXERCICE "
-                "AND e.TYPEDEPOT = d.TYPEDEPOT AND e.NUMERO > d.NUMERO)"),
+            + kLastDeclarationFiled,
         params);
     if (!rows)
         return rows.error();
@@ -137,6 +140,21 @@ Status readFilings(const db::Database& db, const Scope& scope,
         status->lastFiledBy = row[2].toString().trimmed();
         status->changedSinceFiling = row[3].toLongLong() > 0;
     }
+    QVariantMap fileParams = scope.params();
+    fileParams.insert(QStringLiteral("declaration"),
+                      QString::fromLatin1(history::kDeclarationFiling));
+    auto files = db.query(
+        QStringLiteral("SELECT d.SOCIETE, f.NOMFICHIER, f.SHA256 FROM DEPOTFICHIER f "
+                       "JOIN DEPOT d ON d.NUMERO = f.NUMERO")
+            + scope.join(QStringLiteral("d.SOCIETE"), QStringLiteral("d.EXERCICE"))
+            + kLastDeclarationFiled + QStringLiteral(" ORDER BY d.SOCIETE, f.NOMFICHIER"),
+        fileParams);
+    if (!files)
+        return files.error();
+    for (const db::Row& row : files->rows)
+        if (CompanyStatus* status = byCode.value(row[0].toString()))
+            status->lastFiledFiles.push_back(
+                {row[1].toString().trimmed(), 0, row[2].toString().trimmed()});
     return {};
 }
 

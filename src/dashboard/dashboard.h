@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "filing_history.h"
 #include "result.h"
 
 #include <QDate>
@@ -25,6 +26,7 @@ struct CompanyStatus {
     std::array<int, kAnnexCount> unverified{};
     QDateTime lastFiledAt;  // null: never filed
     QString lastFiledBy;
+    std::vector<history::FiledFileInfo> lastFiledFiles;  // that filing's files, with SHA-256
     bool changedSinceFiling = false;  // annex rows added, changed or deleted after it
     // Per month, January first: 'X' a declaration, 'C' a corrective one, '-' none.
     std::array<char, 12> months{'-', '-', '-', '-', '-', '-', '-', '-', '-', '-', '-', '-'};

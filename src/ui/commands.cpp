@@ -38,22 +38,25 @@ QStringList CommandHandlers::windowCommands() const
     return names;
 }
 
-void CommandHandlers::run(const QString& command, AppContext& context, QWidget* mainWindow) const
+QWidget* CommandHandlers::run(const QString& command, AppContext& context,
+                              QWidget* mainWindow) const
 {
     auto it = m_handlers.find(command);
     if (it == m_handlers.end())
-        return;
+        return nullptr;
     const Handler& h = it->second;
     if (h.action) {
         h.action(context, mainWindow);
-        return;
+        return nullptr;
     }
     if (!context.isConnected()) {
         showError(mainWindow, Error::of(context.connectionError()));
-        return;
+        return nullptr;
     }
-    if (QWidget* window = h.window(context))
+    QWidget* window = h.window(context);
+    if (window)
         context.showWindow(window, h.maximized);
+    return window;
 }
 
 } // namespace vk::ui

@@ -30,7 +30,8 @@ public:
     bool isAvailable(const QString& command) const;
     // The commands that open a window (not the actions), in name order.
     QStringList windowCommands() const;
-    void run(const QString& command, AppContext& context, QWidget* mainWindow) const;
+    // Runs the command; returns the window it opened (null for an action or a failure).
+    QWidget* run(const QString& command, AppContext& context, QWidget* mainWindow) const;
 
 signals:
     void changed();

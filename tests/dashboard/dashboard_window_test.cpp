@@ -2,9 +2,13 @@
 
 #include "dashboard_fixture.h"
 #include "dashboard_window.h"
+#include "dataset.h"
 #include "gui_test.h"
+#include "monthly_windows.h"
+#include "register_window.h"
 #include "settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTableWidget>
@@ -111,4 +115,37 @@ TEST(DashboardWindow, FiltersAndPointsAtTheWindowToOpen)
     EXPECT_EQ(s.window->openPointedWindow(2), "TFrmgenerationdeclaration");
     EXPECT_EQ(s.window->openPointedWindow(0), "");
     EXPECT_EQ(s.program.activeCompany().code, kEmptyCompany);
+}
+
+// The filed company declares January and nothing after: the double click opens its monthly
+// declarations on a new one for February, ready to save. The tooltips tell the months'
+// TEJ files and the filed files' checksums.
+TEST(DashboardWindow, OpensANewDeclarationOfTheFirstMissingMonth)
+{
+    Session s;
+    monthly::registerMonthlyWindows();
+    s.f.exec("INSERT INTO DECLARATIONMOIS VALUES (4, '3333333CM000', 2025, 1, 0)");
+    s.window->refresh();
+    QTableWidget* grid = s.window->grid();
+    EXPECT_EQ(grid->item(2, 7)->text(), "X-----------");
+    EXPECT_EQ(grid->item(2, 7)->toolTip(), "janvier : déclarée, fichier TEJ non écrit");
+    const QString filing = grid->item(2, 5)->toolTip();
+    EXPECT_TRUE(filing.startsWith("Déposée le " + s.f.filedAt() + " par ")) << filing.toStdString();
+    EXPECT_TRUE(filing.endsWith(
+        "\nDECEMP_01.txt  a9f51566bd6705f7ea6ad54bb9deb449f795582d6529a0e22207b8981233ec58"))
+        << filing.toStdString();
+
+    EXPECT_EQ(s.window->openPointedWindow(2), "TFrmsaisiemois");
+    settle();
+    ui::RegisterWindow* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "TFrmsaisiemois" && w->isVisible())
+            list = qobject_cast<ui::RegisterWindow*>(w);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->companyCode(), kFiledCompany);
+    EXPECT_NE(list->editor(), nullptr);
+    EXPECT_EQ(list->dataset().state(), data::Dataset::State::Insert);
+    EXPECT_EQ(list->dataset().value("MOIS").toInt(), 2);
+    EXPECT_EQ(list->dataset().value("CODEACTE").toInt(), 0);
+    EXPECT_TRUE(s.messages.texts().isEmpty()) << s.messages.texts().join('\n').toStdString();
 }

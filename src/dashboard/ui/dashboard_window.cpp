@@ -1,7 +1,9 @@
 #include "dashboard_window.h"
 
 #include "commands.h"
+#include "dataset.h"
 #include "dialogs.h"
+#include "register_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +16,8 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace vk::dashboard::ui {
 
@@ -37,6 +41,8 @@ enum Column {
 const char* const kAnnexCommands[kAnnexCount] = {"TFrmAnnexeI",  "TFrmAnnexeII", "TFrmAnnexeIII",
                                                  "TFrmannexeIV", "TFrmAnnexeV",  "TFrmAnnexevI",
                                                  "TFrmAnnexeVII"};
+
+const char* const kMonthlyCommand = "TFrmsaisiemois";
 
 QString standingText(Standing standing)
 {
@@ -81,6 +87,58 @@ Result<vk::ui::ActiveCompany> readCompany(const db::Database& db, const QString&
     return c;
 }
 
+// Declared months and their TEJ files, one line each, for the month letters' tooltip.
+QString monthsTip(const CompanyStatus& s)
+{
+    const QLocale french(QLocale::French, QLocale::France);
+    QStringList lines;
+    for (int month = 1; month <= 12; ++month) {
+        const char act = s.months[size_t(month - 1)];
+        if (act == '-')
+            continue;
+        lines << QStringLiteral("%1 : %2, fichier TEJ %3")
+                     .arg(french.standaloneMonthName(month),
+                          act == 'C' ? QStringLiteral("rectificative")
+                                     : QStringLiteral("déclarée"),
+                          s.tejWritten[size_t(month - 1)] ? QStringLiteral("écrit")
+                                                          : QStringLiteral("non écrit"));
+    }
+    return lines.isEmpty() ? QStringLiteral("Aucune déclaration mensuelle")
+                           : lines.join(u'\n');
+}
+
+// The last filing: when, by whom, and each file with its SHA-256.
+QString filingTip(const CompanyStatus& s)
+{
+    if (!s.filed())
+        return QStringLiteral("Jamais déposée");
+    QString tip = QStringLiteral("Déposée le %1 par %2")
+                      .arg(s.lastFiledAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                           s.lastFiledBy);
+    for (const history::FiledFileInfo& file : s.lastFiledFiles)
+        tip += QStringLiteral("\n%1  %2").arg(file.name, file.sha256);
+    return tip;
+}
+
+// Starts a new declaration of `month` in the declaration list just opened: the user
+// checks it and saves, or cancels.
+void startDeclarationOf(QWidget* opened, int month)
+{
+    auto* list = qobject_cast<vk::ui::RegisterWindow*>(opened);
+    if (!list || month < 1)
+        return;
+    auto pending = std::make_shared<bool>(true);
+    list->dataset().addAfterInsert([pending, month](data::Dataset& ds) -> Status {
+        if (!*pending)
+            return {};
+        *pending = false;
+        VK_TRY(ds.setValue(QStringLiteral("MOIS"), month));
+        return ds.setValue(QStringLiteral("CODEACTE"), 0);
+    });
+    list->rules().add(*list);
+    *pending = false;
+}
+
 } // namespace
 
 QString pointedCommand(const CompanyStatus& status, const QDate& today)
@@ -90,7 +148,7 @@ QString pointedCommand(const CompanyStatus& status, const QDate& today)
     if (status.differences > 0)
         return QStringLiteral("TFrmrapprochement");
     if (status.firstMissingMonth(monthsDue(status.exercise, today)) > 0)
-        return QStringLiteral("TFrmsaisiemois");
+        return QString::fromLatin1(kMonthlyCommand);
     if (status.toFile())
         return QStringLiteral("TFrmgenerationdeclaration");
     return {};
@@ -260,13 +318,13 @@ void DashboardWindow::fillGrid()
                                    QString::number(s.differences),
                                    QString::number(s.warnings)};
         const Standing standing = standingOf(s, m_today);
-        const QString tip = standingText(standing)
-                            + (s.filed() ? QStringLiteral("\nDernier dépôt par %1").arg(s.lastFiledBy)
-                                         : QString());
+        const QString tip = standingText(standing);
         for (int c = 0; c < kColumnCount; ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
             item->setBackground(colourOf(standing));
-            item->setToolTip(tip);
+            item->setToolTip(c == kMonths       ? monthsTip(s)
+                             : c == kLastFiling ? filingTip(s)
+                                                : tip);
             if (c == kMonths)
                 item->setFont(monthFont);
             if (c != kName && c != kCode)
@@ -299,8 +357,11 @@ QString DashboardWindow::openPointedWindow(int row)
     }
     m_context.setActiveCompany(*company);
     const QString command = pointedCommand(status, m_today);
-    if (!command.isEmpty())
-        vk::ui::CommandHandlers::instance().run(command, m_context, window());
+    if (command.isEmpty())
+        return command;
+    QWidget* opened = vk::ui::CommandHandlers::instance().run(command, m_context, window());
+    if (command == QLatin1String(kMonthlyCommand))
+        startDeclarationOf(opened, status.firstMissingMonth(monthsDue(status.exercise, m_today)));
     return command;
 }
 
