@@ -3,6 +3,7 @@
 #include "dashboard_fixture.h"
 #include "dashboard_window.h"
 #include "dataset.h"
+#include "edit_window.h"
 #include "gui_test.h"
 #include "monthly_windows.h"
 #include "register_window.h"

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "dataset.h"
 #include "dialogs.h"
+#include "edit_window.h"
 #include "register_window.h"
 
 #include <QCheckBox>
