@@ -8,6 +8,7 @@
 #include "filing_checks.h"
 #include "filing_format.h"
 #include "generation.h"
+#include "money.h"
 #include "recap.h"
 #include "record_layout.h"
 
