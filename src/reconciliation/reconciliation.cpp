@@ -214,6 +214,9 @@ Result<bool> readMonthly(const db::Database& db, const QString& company, const Q
     const int year = exercise.toInt(&yearOk);
     const QVariantMap params = {{QStringLiteral("code"), company},
                                 {QStringLiteral("exercice"), yearOk ? year : -1}};
+    // "D.NUMERO + 0": the company's declarations are found first (by their company index) and
+    // their lines and operations by key. Otherwise the engine may walk every company's lines
+    // and look each declaration up, which an office of many companies pays on each of them.
     const QString ofTheYear = QStringLiteral(
         "SELECT NUMERO FROM DECLARATIONMOIS WHERE CODESOCIETE = :code AND EXERCICE = :exercice");
 
@@ -234,8 +237,8 @@ Result<bool> readMonthly(const db::Database& db, const QString& company, const Q
     QHash<qint64, Amounts> operations;
     {
         auto statement = db.prepare(QStringLiteral(
-            "SELECT O.NUMERO, O.NUMLIGNE, O.MONTANTTTC, O.MONTANTRS FROM DETAILLIGNE O "
-            "JOIN DECLARATIONMOIS D ON D.NUMERO = O.NUMERO "
+            "SELECT O.NUMERO, O.NUMLIGNE, O.MONTANTTTC, O.MONTANTRS FROM DECLARATIONMOIS D "
+            "JOIN DETAILLIGNE O ON O.NUMERO = D.NUMERO + 0 "
             "WHERE D.CODESOCIETE = :code AND D.EXERCICE = :exercice"));
         if (!statement)
             return statement.error();
@@ -259,7 +262,7 @@ Result<bool> readMonthly(const db::Database& db, const QString& company, const Q
         "SELECT D.NUMERO, D.MOIS, D.CODEACTE, L.NUMLIGNE, L.TYPEDECLARATION, "
         "L.TYPEIDBENEFICIAIRE, L.IDENTIFIANT, L.NOMRAISON, L.REFERENCECERTIFICAT, "
         "L.NUMDECLARATIONSUPPRESSION FROM DECLARATIONMOIS D "
-        "JOIN LIGNEDECLARATON L ON L.NUMERO = D.NUMERO "
+        "JOIN LIGNEDECLARATON L ON L.NUMERO = D.NUMERO + 0 "
         "WHERE D.CODESOCIETE = :code AND D.EXERCICE = :exercice ORDER BY D.NUMERO, L.NUMLIGNE"));
     if (!statement)
         return statement.error();
