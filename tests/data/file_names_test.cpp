@@ -23,8 +23,9 @@ TEST(FileNames, OnlyAPlainNameStaysInsideTheChosenDirectory)
                                 "..\\..\\x"}) {
         auto path = fileInside(dir.path(), hostile);
         EXPECT_FALSE(path.ok()) << hostile;
-        if (!path.ok())
+        if (!path.ok()) {
             EXPECT_TRUE(path.error().message.startsWith("Nom de fichier refusé")) << hostile;
+        }
     }
 }
 

@@ -24,9 +24,11 @@ TEST(AnnexCatalogue, EveryAnnexListsItsFieldsWithoutGapsOrOverlaps)
         EXPECT_LE(next, 400);
 
         // A right-filled text fills exactly its field of the file.
-        for (const AnnexColumn* c : a.filledColumns())
-            if (c->file.position > 0)
+        for (const AnnexColumn* c : a.filledColumns()) {
+            if (c->file.position > 0) {
                 EXPECT_EQ(c->width, c->file.width) << c->name.toStdString();
+            }
+        }
 
         char letter = 'A';
         for (const AnnexColumn* c : a.importColumns())
