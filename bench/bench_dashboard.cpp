@@ -10,40 +10,11 @@
 #include "settings.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QTableWidget>
 #include <QTextStream>
 
 #include <memory>
 
 namespace vk::bench {
-
-namespace {
-
-// Notes when the dashboard's grid is first painted.
-class GridPainted : public QObject {
-public:
-    explicit GridPainted(const QElapsedTimer& timer) : m_timer(timer)
-    {
-        QApplication::instance()->installEventFilter(this);
-    }
-    ~GridPainted() override { QApplication::instance()->removeEventFilter(this); }
-    double at = -1;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (at < 0 && event->type() == QEvent::Paint && object->parent()
-            && object->parent()->objectName() == QLatin1String("grille"))
-            at = elapsedMs(m_timer);
-        return false;
-    }
-
-private:
-    const QElapsedTimer& m_timer;
-};
-
-} // namespace
 
 // The office's status read in full (what `veskaro-cli status` prints), and the dashboard
 // window opened to its first screen.
@@ -72,7 +43,7 @@ int runDashboardBench(const Options& options)
         }
         QElapsedTimer timer;
         timer.start();
-        GridPainted painted(timer);
+        FirstPaint painted(timer, QStringLiteral("grille"));
         std::unique_ptr<dashboard::ui::DashboardWindow> w(
             new dashboard::ui::DashboardWindow(context));
         w->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -64,29 +63,6 @@ std::unique_ptr<ui::RegisterWindow> openRegister(ui::AppContext& context)
     settle();
     return w;
 }
-
-// Notes when the grid of a window is first painted: the first screen the user sees.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(const QElapsedTimer& timer) : m_timer(timer)
-    {
-        QApplication::instance()->installEventFilter(this);
-    }
-    ~FirstPaint() override { QApplication::instance()->removeEventFilter(this); }
-    double at = -1;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (at < 0 && event->type() == QEvent::Paint && object->parent()
-            && object->parent()->objectName() == QLatin1String("grid"))
-            at = elapsedMs(m_timer);
-        return false;
-    }
-
-private:
-    const QElapsedTimer& m_timer;
-};
 
 imports::ColumnKind exportKind(data::FieldKind kind)
 {
@@ -170,7 +146,7 @@ int runRegisterBench(const Options& options)
         timer.start();
         std::unique_ptr<ui::RegisterWindow> w;
         {
-            FirstPaint painted(timer);
+            FirstPaint painted(timer, QStringLiteral("grid"));
             w.reset(annexes::ui::createAnnexRegister(context, 2));
             w->resize(1280, 800);
             w->show();

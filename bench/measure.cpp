@@ -2,6 +2,8 @@
 
 #include "history.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTextStream>
 
@@ -91,6 +93,22 @@ int Options::number(const QString& name, int fallback) const
     bool ok = false;
     const int n = text(name).toInt(&ok);
     return ok ? n : fallback;
+}
+
+FirstPaint::FirstPaint(const QElapsedTimer& timer, const QString& gridName)
+    : m_timer(timer), m_gridName(gridName)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+FirstPaint::~FirstPaint() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool FirstPaint::eventFilter(QObject* object, QEvent* event)
+{
+    if (at < 0 && event->type() == QEvent::Paint && object->parent()
+        && object->parent()->objectName() == m_gridName)
+        at = elapsedMs(m_timer);
+    return false;
 }
 
 Status setHistoryTriggers(const db::Database& db, bool active)

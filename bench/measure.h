@@ -4,6 +4,7 @@
 #include "result.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,22 @@ struct Series {
 
 // Milliseconds since the timer started, as a double.
 inline double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+// Notes when the grid named `gridName` of a window is first painted (its viewport's first
+// Paint event): the first screen the user sees. `at` stays -1 until then.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(const QElapsedTimer& timer, const QString& gridName);
+    ~FirstPaint() override;
+    double at = -1;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    const QElapsedTimer& m_timer;
+    QString m_gridName;
+};
 
 // Times one run of the work; a failure stops the benchmark with its message.
 Result<double> timeOnce(const std::function<Status()>& work);

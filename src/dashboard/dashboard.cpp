@@ -320,7 +320,12 @@ QString statusHeader()
                           "MODIFIE_DEPUIS;MOIS_DECLARES;ECARTS;AVERTISSEMENTS");
 }
 
-QString statusLine(const CompanyStatus& status)
+QString CompanyStatus::lastFiledText() const
+{
+    return filed() ? lastFiledAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+}
+
+QStringList statusFields(const CompanyStatus& status)
 {
     QStringList counts;
     for (int n : status.rows)
@@ -328,18 +333,23 @@ QString statusLine(const CompanyStatus& status)
     QString months;
     for (char m : status.months)
         months += QLatin1Char(m);
-    return QStringList{status.code,
-                       quotedField(status.name),
-                       status.exercise,
-                       counts.join(u'/'),
-                       QString::number(status.unverifiedTotal()),
-                       status.filed() ? status.lastFiledAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
-                                      : QString(),
-                       status.changedSinceFiling ? QStringLiteral("O") : QStringLiteral("N"),
-                       months,
-                       QString::number(status.differences),
-                       QString::number(status.warnings)}
-        .join(u';');
+    return {status.code,
+            status.name,
+            status.exercise,
+            counts.join(u'/'),
+            QString::number(status.unverifiedTotal()),
+            status.lastFiledText(),
+            status.changedSinceFiling ? QStringLiteral("O") : QStringLiteral("N"),
+            months,
+            QString::number(status.differences),
+            QString::number(status.warnings)};
+}
+
+QString statusLine(const CompanyStatus& status)
+{
+    QStringList fields = statusFields(status);
+    fields[1] = quotedField(status.name);
+    return fields.join(u';');
 }
 
 } // namespace vk::dashboard

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -35,6 +36,7 @@ struct CompanyStatus {
     int warnings = 0;     // pre-filing warnings
 
     int rowTotal() const;
+    QString lastFiledText() const;  // "DD/MM/YYYY HH:MM", empty when never filed
     int unverifiedTotal() const;
     int firstUnverifiedAnnex() const;  // 1 to 7, 0 when every row is verified
     // The first month up to `upToMonth` without a declaration (1 to 12); 0 when none is
@@ -70,6 +72,8 @@ Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
 
 // The ';'-separated listing.
 QString statusHeader();
+// The ten columns of the listing, as the window shows them (the name not quoted).
+QStringList statusFields(const CompanyStatus& status);
 QString statusLine(const CompanyStatus& status);
 
 } // namespace vk::dashboard

@@ -113,9 +113,7 @@ QString filingTip(const CompanyStatus& s)
 {
     if (!s.filed())
         return QStringLiteral("Jamais déposée");
-    QString tip = QStringLiteral("Déposée le %1 par %2")
-                      .arg(s.lastFiledAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
-                           s.lastFiledBy);
+    QString tip = QStringLiteral("Déposée le %1 par %2").arg(s.lastFiledText(), s.lastFiledBy);
     for (const history::FiledFileInfo& file : s.lastFiledFiles)
         tip += QStringLiteral("\n%1  %2").arg(file.name, file.sha256);
     return tip;
@@ -132,12 +130,11 @@ void startDeclarationOf(QWidget* opened, int month)
     list->dataset().addAfterInsert([pending, month](data::Dataset& ds) -> Status {
         if (!*pending)
             return {};
-        *pending = false;
         VK_TRY(ds.setValue(QStringLiteral("MOIS"), month));
         return ds.setValue(QStringLiteral("CODEACTE"), 0);
     });
     list->rules().add(*list);
-    *pending = false;
+    *pending = false;  // the hook stays with the dataset: later additions are the user's own
 }
 
 } // namespace
@@ -301,23 +298,7 @@ void DashboardWindow::fillGrid()
     int toFile = 0, differences = 0;
     for (int row = 0; row < int(shown.size()); ++row) {
         const CompanyStatus& s = *shown[size_t(row)];
-        QStringList counts;
-        for (int n : s.rows)
-            counts << QString::number(n);
-        QString months;
-        for (char m : s.months)
-            months += QLatin1Char(m);
-        const QStringList texts = {s.code,
-                                   s.name,
-                                   s.exercise,
-                                   counts.join(u'/'),
-                                   QString::number(s.unverifiedTotal()),
-                                   s.filed() ? s.lastFiledAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
-                                             : QString(),
-                                   s.changedSinceFiling ? QStringLiteral("O") : QStringLiteral("N"),
-                                   months,
-                                   QString::number(s.differences),
-                                   QString::number(s.warnings)};
+        const QStringList texts = statusFields(s);
         const Standing standing = standingOf(s, m_today);
         const QString tip = standingText(standing);
         for (int c = 0; c < kColumnCount; ++c) {
