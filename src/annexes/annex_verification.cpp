@@ -25,7 +25,8 @@ Error failedAt(const AnnexRules& rules, const QString& number, const Error& e)
 
 Result<VerificationSummary> runVerification(const db::Database& db, int annex,
                                             const QString& company, const QString& exercise,
-                                            const VerifiedRowVisitor& visit)
+                                            const VerifiedRowVisitor& visit,
+                                            const TaskControl* control)
 {
     const AnnexRules* rules = annexRules(annex);
     if (!rules)
@@ -87,6 +88,8 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
             if (!fetched->has_value())
                 break;
             db::Row& row = **fetched;
+            if (control && (summary.rows & 1023) == 0)
+                VK_TRY(control->checkCancelled());
             ++summary.rows;
             for (size_t w = 0; w < written.size(); ++w)
                 before[w] = row[size_t(written[w])];

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "result.h"
+#include "task_control.h"
 
 #include <QString>
 
@@ -26,10 +27,12 @@ using VerifiedRowVisitor =
 // Normalises and recomputes every row of one annex (1 to 7) of a company and exercise,
 // all or nothing: on failure the message names the annex and the row, and nothing of
 // that annex's run is kept. Every row of the company and exercise is verified, whatever
-// a register shows. The rules are those of annexRules(annex)->verifyRow().
+// a register shows. The rules are those of annexRules(annex)->verifyRow(). A control's
+// cancel stops it as a failure.
 Result<VerificationSummary> runVerification(const db::Database& db, int annex,
                                             const QString& company, const QString& exercise,
-                                            const VerifiedRowVisitor& visit = {});
+                                            const VerifiedRowVisitor& visit = {},
+                                            const TaskControl* control = nullptr);
 
 Status verifyAnnex(const db::Database& db, int annex, const QString& company,
                    const QString& exercise);

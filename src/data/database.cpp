@@ -283,6 +283,25 @@ Result<Database> Database::create(const QString& path, int dialect, const Attach
     return Database(std::move(conn.value()));
 }
 
+Result<Database> Database::attachAgain() const
+{
+    if (!m_conn)
+        return Error::of(QStringLiteral("Aucune connexion à la base de données."));
+    return attach(m_conn->path, m_conn->options);
+}
+
+void Database::cancelOperation() const
+{
+    if (!m_conn || !m_conn->attachment)
+        return;
+    try {
+        FbStatus status;
+        m_conn->attachment->cancelOperation(&status, fb_cancel_raise);
+    } catch (const Firebird::FbException&) {
+        // Nothing was running.
+    }
+}
+
 const QString& Database::path() const
 {
     static const QString none;

@@ -35,6 +35,11 @@ public:
                                    const AttachOptions& options = {});
 
     Database() = default;
+    // Another attachment to the same database, as this one was made: a worker thread's own.
+    Result<Database> attachAgain() const;
+    // Stops the statement running on this attachment (it fails); callable from another
+    // thread, does nothing when none runs.
+    void cancelOperation() const;
     bool isOpen() const { return m_conn != nullptr; }
     const QString& path() const;
     int dialect() const;

@@ -17,11 +17,12 @@ struct Error {
     QString message;
     int gdsCode = 0;
     RowConflict rowConflict = RowConflict::None;
+    bool cancelled = false;  // the user stopped the work (TaskControl)
 
     static Error of(QString text) { return Error{std::move(text), 0}; }
     Error withContext(const QString& context) const
     {
-        return Error{context + QStringLiteral(" : ") + message, gdsCode, rowConflict};
+        return Error{context + QStringLiteral(" : ") + message, gdsCode, rowConflict, cancelled};
     }
     bool isUniqueViolation() const;
     bool isLockConflict() const;

@@ -6,7 +6,7 @@ namespace vk::filing {
 
 Status readAnnexRows(const db::Database& db, int annex, const QString& company,
                      const QString& exercise, const annexes::VerifiedRowVisitor& visit,
-                     const QString& columns)
+                     const QString& columns, const TaskControl* control)
 {
     auto select = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :c AND EXERCICE = :e "
                                             "ORDER BY NUMEROORDRE")
@@ -17,7 +17,9 @@ Status readAnnexRows(const db::Database& db, int annex, const QString& company,
     auto cursor = select->open();
     if (!cursor)
         return cursor.error();
-    for (;;) {
+    for (qint64 n = 0;; ++n) {
+        if (control && (n & 1023) == 0)
+            VK_TRY(control->checkCancelled());
         auto row = cursor->fetch();
         if (!row)
             return row.error();

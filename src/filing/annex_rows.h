@@ -9,6 +9,7 @@ namespace vk::filing {
 // is the select list ("*" or column names joined by commas).
 Status readAnnexRows(const db::Database& db, int annex, const QString& company,
                      const QString& exercise, const annexes::VerifiedRowVisitor& visit,
-                     const QString& columns = QStringLiteral("*"));
+                     const QString& columns = QStringLiteral("*"),
+                     const TaskControl* control = nullptr);
 
 } // namespace vk::filing

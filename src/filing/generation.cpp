@@ -17,6 +17,9 @@ namespace vk::filing {
 
 namespace {
 
+// Seven annexes, recap, checks, DECEMP_, writing.
+constexpr int kStepCount = 11;
+
 Status checkRequest(const GenerationRequest& request)
 {
     if (request.declarationType < kSpontaneous || request.declarationType > kRedress)
@@ -39,32 +42,36 @@ Status checkRequest(const GenerationRequest& request)
     return {};
 }
 
-// Verification (when asked), recap, corrections, then the files built and written together.
+// What the unit of the generation leaves for the writing: the files and the report.
+struct Prepared {
+    GenerationReport report;
+    std::vector<OutputFile> files;
+};
+
+// Verification (when asked), recap, corrections, checks, then the files built in memory.
 // The annex files and the checks are made from the rows as the verification leaves them, in
 // the same pass: the rows are read once.
-Result<GenerationReport> run(const db::Database& db, const GenerationRequest& request,
-                             const GenerationProgress& progress, bool verify)
+Status prepare(const db::Database& db, const GenerationRequest& request,
+               const TaskControl& control, bool verify, Prepared& out)
 {
-    VK_TRY(checkRequest(request));
     auto company = readDeclaringCompany(db, request.company, request.exercise);
     if (!company)
         return company.error();
     const FilingFormat& format = filingFormatFor(request.exercise.toInt());
 
-    // seven annexes, recap, checks, DECEMP_, write
-    const int stepCount = 11;
     int step = 0;
-    auto report = [&](const QString& what) {
-        if (progress)
-            progress(step++, stepCount, what);
+    auto report = [&](const QString& what) -> Status {
+        VK_TRY(control.checkCancelled());
+        control.report(step++, kStepCount, what);
+        return {};
     };
 
     FilingChecks checks(format);
     checks.checkCompany(*company);
     std::vector<std::unique_ptr<AnnexFileBuilder>> builders;
     for (int annex = 1; annex <= 7; ++annex) {
-        report(verify ? QStringLiteral("Vérification de l'%1").arg(annexName(annex))
-                      : QStringLiteral("Lecture de l'%1").arg(annexName(annex)));
+        VK_TRY(report(verify ? QStringLiteral("Vérification de l'%1").arg(annexName(annex))
+                             : QStringLiteral("Lecture de l'%1").arg(annexName(annex))));
         builders.push_back(std::make_unique<AnnexFileBuilder>(format, annex, *company,
                                                               request.declarationType));
         AnnexFileBuilder& builder = *builders.back();
@@ -74,29 +81,29 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
         };
         if (verify) {
             auto verified = annexes::runVerification(db, annex, request.company,
-                                                     request.exercise, visit);
+                                                     request.exercise, visit, &control);
             if (!verified)
                 return verified.error();
         } else {
-            VK_TRY(readAnnexRows(db, annex, request.company, request.exercise, visit));
+            VK_TRY(readAnnexRows(db, annex, request.company, request.exercise, visit,
+                                 QStringLiteral("*"), &control));
         }
     }
 
-    report(QStringLiteral("Calcul du tableau récapitulatif"));
+    VK_TRY(report(QStringLiteral("Calcul du tableau récapitulatif")));
     auto recap = computeRecap(db, request.company, request.exercise);
     if (!recap)
         return recap.error();
-    GenerationReport result;
+    GenerationReport& result = out.report;
     result.present = recap->present;
     for (const RecapCorrection& c : request.corrections) {
         VK_TRY(applyCorrection(recap->lines, c));
         VK_TRY(correctRecapLine(db, c));
         result.correctedLines.push_back(c.ordre);
     }
-
     result.formatVersion = format.version;
 
-    report(QStringLiteral("Contrôles avant dépôt"));
+    VK_TRY(report(QStringLiteral("Contrôles avant dépôt")));
     std::vector<FilingWarning> warnings = checks.takeWarnings();
     if (request.extraChecks) {
         auto extra = request.extraChecks(db, request.company, request.exercise);
@@ -110,29 +117,41 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
                              .arg(warnings.size()));
     result.warnings = std::move(warnings);
 
-    std::vector<OutputFile> files;
-    report(QStringLiteral("Préparation de %1").arg(declarationFileName(request.exercise)));
+    VK_TRY(report(QStringLiteral("Préparation de %1").arg(declarationFileName(request.exercise))));
     auto declaration = buildDeclarationFile(format, *company, recap->present, recap->lines);
     if (!declaration)
         return declaration.error();
-    files.push_back(std::move(*declaration));
+    out.files.push_back(std::move(*declaration));
     for (int annex = 1; annex <= 7; ++annex) {
         if (!recap->present[size_t(annex - 1)])
             continue;
         auto file = builders[size_t(annex - 1)]->finish();
         if (!file)
             return file.error();
-        files.push_back(std::move(*file));
+        out.files.push_back(std::move(*file));
     }
+    // The last moment a cancel is heard: from here the rows are kept and the files written.
+    return control.checkCancelled();
+}
 
-    report(QStringLiteral("Écriture des fichiers"));
-    VK_TRY(writeFilesTogether(request.directory, files));
+// The rows' unit first (verified rows, recap), committed once the files are ready; then the
+// files, written together, and their entry in the filing history.
+Result<GenerationReport> run(const db::Database& db, const GenerationRequest& request,
+                             const TaskControl& control, bool verify)
+{
+    VK_TRY(checkRequest(request));
+    Prepared prepared;
+    VK_TRY(db.runAtomically([&] { return prepare(db, request, control, verify, prepared); }));
+    GenerationReport& result = prepared.report;
+
+    control.report(kStepCount - 1, kStepCount, QStringLiteral("Écriture des fichiers"));
+    VK_TRY(writeFilesTogether(request.directory, prepared.files));
     // The new files are in place: their record in the history completes even after SIGTERM.
     InterruptionShield filesWritten;
     history::FilingRecord filed{request.company, request.exercise.toInt(), 0,
                                 QString::fromLatin1(history::kDeclarationFiling),
                                 QDir(request.directory).absolutePath(), {}};
-    for (OutputFile& f : files) {
+    for (OutputFile& f : prepared.files) {
         result.files << f.name;
         filed.files.push_back({f.name, std::move(f.content)});
     }
@@ -143,25 +162,24 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
                 QStringLiteral("Les fichiers sont écrits mais ne sont pas conservés"));
         result.filingNumber = *number;
     }
-    if (progress)
-        progress(stepCount, stepCount, QStringLiteral("Fichiers de déclaration Crées"));
-    return result;
+    control.report(kStepCount, kStepCount, QStringLiteral("Fichiers de déclaration Crées"));
+    return std::move(result);
 }
 
 } // namespace
 
 Result<GenerationReport> generateDeclaration(const db::Database& db,
                                              const GenerationRequest& request,
-                                             const GenerationProgress& progress)
+                                             const TaskControl& control)
 {
-    return run(db, request, progress, true);
+    return run(db, request, control, true);
 }
 
 Result<GenerationReport> writeDeclarationFiles(const db::Database& db,
                                                const GenerationRequest& request,
-                                               const GenerationProgress& progress)
+                                               const TaskControl& control)
 {
-    return run(db, request, progress, false);
+    return run(db, request, control, false);
 }
 
 } // namespace vk::filing

@@ -4,6 +4,7 @@
 #include "filing_checks.h"
 #include "recap.h"
 #include "result.h"
+#include "task_control.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,24 +48,23 @@ struct GenerationReport {
     std::vector<FilingWarning> warnings;  // filed through
 };
 
-// Progress of the generation: step done out of stepCount, and what is being done.
-using GenerationProgress = std::function<void(int step, int stepCount, const QString& what)>;
-
 // The "OK" of the file generation: verifies the seven annexes, recomputes the recap from
 // the verified rows (so that the filed recap agrees with the annex files), applies the
 // hand corrections, runs the pre-filing checks (checkBeforeFiling) and asks
 // confirmWarnings about them, builds the DECEMP_ file and one ANXEMP_ file per annex with
 // rows in the format of the exercise (filingFormatFor), and writes them all together. Any
 // value that cannot be filed stops it before a file is written, with a message naming the
-// annex, the order number and the column.
+// annex, the order number and the column. It is one unit: a failure, or the control's
+// cancel before the files are written, leaves every row and file as they were. The control
+// is told the steps (done out of count, and what is being done).
 Result<GenerationReport> generateDeclaration(const db::Database& db,
                                              const GenerationRequest& request,
-                                             const GenerationProgress& progress = {});
+                                             const TaskControl& control = {});
 
 // The same without the verification: the recap and the files are made from the annex rows
 // exactly as they are stored. The generation runs it once the annexes are verified.
 Result<GenerationReport> writeDeclarationFiles(const db::Database& db,
                                                const GenerationRequest& request,
-                                               const GenerationProgress& progress = {});
+                                               const TaskControl& control = {});
 
 } // namespace vk::filing

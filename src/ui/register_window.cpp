@@ -4,10 +4,10 @@
 #include "edit_window.h"
 #include "grid_editing.h"
 #include "pickers.h"
+#include "register_totals.h"
 #include "register_model.h"
 #include "value_text.h"
 
-#include "money.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -134,6 +134,10 @@ RegisterWindow::RegisterWindow(AppContext& context, data::TableDescriptor descri
 
 RegisterWindow::~RegisterWindow()
 {
+    if (m_totalsTask) {
+        m_totalsTask->cancel();
+        m_totalsTask->wait();
+    }
     // The edit window works on this window's dataset: it cannot outlive it.
     if (m_editor) {
         m_editor->disconnect(this);
@@ -446,87 +450,50 @@ void RegisterWindow::setSearchText(const QString& text)
         showError(this, s.error());
 }
 
-namespace {
-
-// The expression summed by an amount total "SUM(expr)", or empty for any other total.
-QString summedAmount(const data::TotalField& t)
-{
-    const QString e = t.expression.trimmed();
-    if (t.kind != data::FieldKind::Amount
-        || !e.startsWith(QStringLiteral("SUM("), Qt::CaseInsensitive) || !e.endsWith(u')'))
-        return {};
-    return e.mid(4, e.size() - 5);
-}
-
-// A row whose amount is not a whole number of millimes (or lies on binary noise at a half).
-QString fractionOfMillime(const QString& amount)
-{
-    return QStringLiteral("ABS((%1) * 1000 - ROUND((%1) * 1000, 0)) > 0.000001").arg(amount);
-}
-
-} // namespace
-
-// An amount total adds each row's millimes, as the filing files and the statements do: SQL sums
-// the rows already whole in millimes, and the few rows holding a fraction of a millime are read
-// and rounded one by one (two rows of 0.0005 make 0.002, not 0.001).
+// The totals read every row of the scope: on a worker thread, so that typing and scrolling are
+// answered while they run. A newer request cancels the one running.
 Status RegisterWindow::refreshTotals()
 {
     m_totalsPending = false;
     if (m_descriptor.totals.empty() || !m_context.isConnected())
         return {};
-    QStringList expressions;
-    for (const data::TotalField& t : m_descriptor.totals) {
-        const QString amount = summedAmount(t);
-        if (amount.isEmpty()) {
-            expressions << t.expression;
-            continue;
-        }
-        const QString fraction = fractionOfMillime(amount);
-        expressions << QStringLiteral("SUM(CASE WHEN %1 THEN 0 ELSE %2 END)").arg(fraction, amount)
-                    << QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(fraction);
-    }
-    const QString where = m_descriptor.scope.isEmpty()
-                              ? QString()
-                              : QStringLiteral(" WHERE (%1)").arg(m_descriptor.scope);
-    auto rows = m_context.db().query(QStringLiteral("SELECT %1 FROM %2%3")
-                                         .arg(expressions.join(QStringLiteral(", ")),
-                                              m_descriptor.table, where),
-                                     m_dataset->params());
-    if (!rows)
-        return rows.error();
-    const db::Row none;
-    const db::Row& sums = rows->rows.empty() ? none : rows->rows.front();
-    auto at = [&](size_t i) { return i < sums.size() ? sums[i] : QVariant(); };
-    size_t column = 0;
-    for (size_t i = 0; i < m_totalValues.size(); ++i) {
-        const data::TotalField& t = m_descriptor.totals[i];
-        const QString amount = summedAmount(t);
-        QVariant v = at(column++);
-        if (!amount.isEmpty()) {
-            domain::Millimes total = domain::millimesOf(v.toDouble()).value_or(0);
-            if (at(column++).toLongLong() > 0) {
-                const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 %5")
-                                        .arg(amount, m_descriptor.table, where,
-                                             where.isEmpty() ? QStringLiteral(" WHERE")
-                                                             : QStringLiteral(" AND"),
-                                             fractionOfMillime(amount));
-                auto fractions = m_context.db().query(sql, m_dataset->params());
-                if (!fractions)
-                    return fractions.error();
-                for (const db::Row& r : fractions->rows)
-                    total += domain::millimesOf(r[0].toDouble()).value_or(0);
+    if (m_totalsTask)
+        m_totalsTask->cancel();
+    const int serial = ++m_totalsSerial;
+    auto texts = std::make_shared<QStringList>();
+    m_totalsTask = BackgroundTask::start(
+        m_context.db(),
+        [texts, totals = m_descriptor.totals, table = m_descriptor.table,
+         scope = m_descriptor.scope,
+         params = m_dataset->params()](const db::Database& db, const TaskControl&) -> Status {
+            auto computed = computeRegisterTotals(db, totals, table, scope, params);
+            if (!computed)
+                return computed.error();
+            *texts = std::move(*computed);
+            return {};
+        },
+        this, {},
+        [this, texts, serial](const Status& status) {
+            if (serial != m_totalsSerial)
+                return;  // an older request, cancelled or overtaken
+            m_totalsTask = nullptr;
+            if (!status) {
+                if (!status.error().cancelled)
+                    showError(this, status.error());
+                return;
             }
-            v = domain::dinarsOf(total);
-        }
-        if (v.isNull())
-            v = 0;
-        m_totalValues[i]->setText(displayText(v, t.kind));
-    }
+            for (qsizetype i = 0; i < texts->size() && size_t(i) < m_totalValues.size(); ++i)
+                m_totalValues[size_t(i)]->setText(texts->at(i));
+        });
     return {};
 }
 
-QString RegisterWindow::totalText(int index) const
+QString RegisterWindow::totalText(int index)
 {
+    if (m_totalsPending)
+        refreshTotals();
+    if (m_totalsTask)
+        m_totalsTask->finishNow();
     return index >= 0 && size_t(index) < m_totalValues.size() ? m_totalValues[size_t(index)]->text()
                                                               : QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_context.h"
+#include "background_task.h"
 #include "dataset.h"
 #include "table_descriptor.h"
 
@@ -98,8 +99,10 @@ public:
     // The WHERE clause and parameters of the rows shown (scope and search).
     QString shownRowsCondition() const;
     QVariantMap shownRowsParams() const;
+    // Starts computing the totals on a worker (an error shows when it ends).
     Status refreshTotals();
-    QString totalText(int index) const;
+    // A total as shown, once the totals being computed are in.
+    QString totalText(int index);
 
     // Extra command: a button before "Fermer" and, when inMenu, a pop-up menu item.
     QPushButton* addCommand(const QString& caption, std::function<void()> action,
@@ -151,6 +154,8 @@ private:
     QString m_searchColumn;
     QString m_searchText;
     bool m_totalsPending = false;  // computed after the first screen
+    QPointer<BackgroundTask> m_totalsTask;
+    int m_totalsSerial = 0;
 
     QLabel* m_banner = nullptr;
     QLabel* m_searchLabel = nullptr;

@@ -166,7 +166,8 @@ QString annexIdentifierKind(const QString& thirdPartyKind)
 Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
                                                       const QString& code,
                                                       const QString& exercise,
-                                                      const Period& period)
+                                                      const Period& period,
+                                                      const TaskControl* control)
 {
     if (code.isEmpty() || exercise.isEmpty())
         return Error::of(QStringLiteral("Choisissez d'abord une société."));
@@ -184,6 +185,10 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
         AnnexWriter writer(db, code, exercise);
 
         auto flush = [&](const Group& g) -> Status {
+            if (control) {
+                VK_TRY(control->checkCancelled());
+                control->report(int(summary.groups), int(rs.rows.size()), QString());
+            }
             ++summary.groups;
             std::optional<AnnexDestination> d = annexDestination(g.type);
             if (!d) {
@@ -196,7 +201,8 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
                 return Error{QStringLiteral("Création des annexes arrêtée au %1 (annexe %2) : "
                                             "%3\nAucune ligne n'a été ajoutée aux annexes.")
                                  .arg(groupName(g), annexName(d->annex), added.error().message),
-                             added.error().gdsCode};
+                             added.error().gdsCode, Error::RowConflict::None,
+                             added.error().cancelled};
             ++summary.rows[size_t(d->annex)];
             return {};
         };
@@ -225,6 +231,8 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
         }
         if (current)
             VK_TRY(flush(*current));
+        if (control)
+            VK_TRY(control->checkCancelled());
         return history::recordBatch(db, {QStringLiteral("ANNEXES"), code, exercise,
                                          QStringLiteral("Création des annexes du %1 au %2 : %3")
                                              .arg(formatDate(period.from), formatDate(period.to),

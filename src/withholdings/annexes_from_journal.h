@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "period.h"
+#include "task_control.h"
 #include "result.h"
 
 #include <QList>
@@ -24,11 +25,12 @@ struct AnnexCreationSummary {
 // annex rows: one row per third party and withholding type, in the annex the type belongs
 // to, through the annex tables' own numbering and defaults. The beneficiary's identity comes
 // from the third parties table; lines without a third party are left out. All rows are added
-// or none: a refusal stops the run with a French message naming the group.
+// or none: a refusal, or the control's cancel, stops the run with nothing added.
 Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
                                                       const QString& code,
                                                       const QString& exercise,
-                                                      const Period& period);
+                                                      const Period& period,
+                                                      const TaskControl* control = nullptr);
 
 // Identifier kind of a third party (1 tax number, 2 CIN, 3 passport, 4 residence permit,
 // 5 non-domiciled) as the annexes code it (1 tax number, 2 CIN, 3 residence permit,

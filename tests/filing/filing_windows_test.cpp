@@ -11,6 +11,7 @@
 #include "main_window.h"
 #include "recap_corrections.h"
 #include "recap_window.h"
+#include "table_dump.h"
 #include "test_database.h"
 
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +134,14 @@ void click(QWidget* window, const char* button)
     ASSERT_TRUE(b->isEnabled()) << button;
     QTest::mouseClick(b, Qt::LeftButton);
     settle();
+}
+
+// "OK", then the end of the generation on its worker thread.
+void generateAndWait(GenerationWindow* g)
+{
+    QSignalSpy done(g, &GenerationWindow::generationFinished);
+    click(g, "OK");
+    ASSERT_TRUE(done.count() == 1 || done.wait(120000));
 }
 
 QString cell(RecapWindow* w, int row, int column)
@@ -255,7 +265,7 @@ TEST(GenerationWindow, FilesWhatTheCommandLineFilesAfterShowingTheWarnings)
 
     // Read the warnings, keep the files back: nothing is written, no error box.
     s.answer(false);
-    click(g, "OK");
+    generateAndWait(g);
     EXPECT_EQ(s.messages->texts().size(), 1);
     EXPECT_TRUE(s.messages->last().contains("Générer les fichiers quand même"));
     EXPECT_TRUE(files(fromWindow.path()).isEmpty());
@@ -263,7 +273,7 @@ TEST(GenerationWindow, FilesWhatTheCommandLineFilesAfterShowingTheWarnings)
 
     // File through them.
     s.answer(true);
-    click(g, "OK");
+    generateAndWait(g);
     EXPECT_EQ(s.messages->last(), "Fichiers de déclaration Crées");
     EXPECT_EQ(g->warningsList()->item(0)->text(), warning);
     const QStringList written = files(fromWindow.path());
@@ -288,6 +298,48 @@ TEST(GenerationWindow, FilesWhatTheCommandLineFilesAfterShowingTheWarnings)
     }
 }
 
+// "Annuler" while the generation runs (here while it asks about the warnings): no file, no
+// row changed, no error box; the window says so and generates again.
+TEST(GenerationWindow, AnnulerStopsItWithNothingChanged)
+{
+    Session s;
+    s.exec("UPDATE ANNEXEII SET TYPEIDENTIFIANT = '3' WHERE NUMEROORDRE = 1");
+    GenerationWindow* g = s.generation();
+    ASSERT_NE(g, nullptr);
+    QTemporaryDir out;
+    g->directoryEdit()->setText(out.path());
+    const QStringList before = dumpDatabase(s.context.db());
+
+    s.messages.reset();
+    QStringList asked;
+    bool runningWhileAsked = false;
+    ui::setMessageHook([&](ui::MessageKind, const QString&, const QString& text) {
+        asked << text;
+        runningWhileAsked = g->isRunning() && !g->findChild<QPushButton*>("OK")->isEnabled();
+        click(g, "Annuler");
+        return true;  // "file through": the cancel is heard all the same
+    });
+    QSignalSpy done(g, &GenerationWindow::generationFinished);
+    click(g, "OK");
+    ASSERT_TRUE(done.count() == 1 || done.wait(120000));
+    ui::setMessageHook({});
+    s.messages.emplace();
+    EXPECT_FALSE(done.first().first().toBool());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("Générer les fichiers quand même"));
+    EXPECT_TRUE(runningWhileAsked);
+    EXPECT_EQ(labelText(g, "etape"), "Génération annulée : aucune ligne ni aucun fichier n'a "
+                                      "été modifié.");
+    EXPECT_TRUE(files(out.path()).isEmpty());
+    EXPECT_EQ(dumpDatabase(s.context.db()), before);
+    EXPECT_FALSE(g->cancelButton()->isEnabled());
+
+    generateAndWait(g);
+    EXPECT_EQ(s.messages->last(), "Fichiers de déclaration Crées");
+    EXPECT_EQ(files(out.path()).size(), 8);
+    EXPECT_EQ(g->progressBar()->value(), g->progressBar()->maximum());
+}
+
 TEST(GenerationWindow, FilesTheCorrectionsOfTheOpenRecapWindowUntilAFreshRecap)
 {
     Session s;
@@ -302,7 +354,8 @@ TEST(GenerationWindow, FilesTheCorrectionsOfTheOpenRecapWindowUntilAFreshRecap)
     EXPECT_EQ(cell(recap, 31, 4), "250.000");
     QTemporaryDir out;
     g->directoryEdit()->setText(out.path());
-    auto report = g->generate();
+    generateAndWait(g);
+    const auto& report = g->lastReport();
     ASSERT_TRUE(report.has_value()) << s.messages->last().toStdString();
     EXPECT_EQ(report->correctedLines, std::vector<int>{32});
     QFile declaration(QDir(out.path()).filePath("DECEMP_25"));
@@ -428,7 +481,8 @@ TEST(FilingWindows, BothWindowsRenderInTheMainWindow)
     EXPECT_TRUE(s.messages->texts().isEmpty()) << s.messages->last().toStdString();
     QTemporaryDir out;
     generation->directoryEdit()->setText(out.path());
-    ASSERT_TRUE(generation->generate().has_value()) << s.messages->last().toStdString();
+    generateAndWait(generation);
+    ASSERT_TRUE(generation->lastReport().has_value()) << s.messages->last().toStdString();
     look(generation, QStringLiteral("TFrmgenerationdeclaration-fin"));
 }
 

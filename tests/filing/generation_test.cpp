@@ -2,6 +2,7 @@
 
 #include "filing_fixture.h"
 #include "generation.h"
+#include "table_dump.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,12 +49,12 @@ TEST(Generation, OnlyAnnexesWithRowsGetAFileAndTheHeaderFlagsThem)
 
     int lastStep = -1;
     int stepCount = 0;
-    auto report = filing::generateDeclaration(t.db(), requestFor(out.path()),
-                                              [&](int step, int count, const QString&) {
-                                                  EXPECT_GT(step, lastStep);
-                                                  lastStep = step;
-                                                  stepCount = count;
-                                              });
+    TaskControl control([&](int step, int count, const QString&) {
+        EXPECT_GT(step, lastStep);
+        lastStep = step;
+        stepCount = count;
+    });
+    auto report = filing::generateDeclaration(t.db(), requestFor(out.path()), control);
     VK_ASSERT_OK(report);
     EXPECT_EQ(lastStep, stepCount);
     EXPECT_EQ(report->files, QStringList({"DECEMP_23", "ANXEMP_1_23_1", "ANXEMP_5_23_1"}));
@@ -254,4 +255,39 @@ TEST(Generation, FileNamesTakeTheYearOfTheExerciseAndTextIsWindows1252)
     const QByteArrayList lines = fileLines(QDir(out.path()).filePath("ANXEMP_1_23_1"));
     EXPECT_EQ(lines[0].size(), 399);
     EXPECT_EQ(lines[0].mid(28, 41), QByteArray("SOCI\xC9T\xC9 \xC9TOILE").leftJustified(40) + "C");
+}
+
+// "Annuler" at any step before the files are written: every row (verified or not, the recap,
+// the history) and every file stay as they were; the next generation files normally.
+TEST(Generation, ACancelLeavesTheDatabaseAndTheDirectoryAsTheyWere)
+{
+    TestDatabase t;
+    addCompany(t.db());
+    // Rows as a spreadsheet import leaves them: the verification would compute their nets.
+    for (int order = 1; order <= 3000; ++order)
+        addAnnexRow(t.db(), 1, order, {{"MONTANTNET", QVariant()}});
+    addAnnexRow(t.db(), 5, 1, {{"MARCHES", 2000}, {"NETSERVIS", QVariant()}});
+    QTemporaryDir out;
+    const QDir dir(out.path());
+    writeFile(dir.filePath("DECEMP_23"), "previous declaration\r\n");
+    const QStringList before = dumpDatabase(t.db());
+
+    for (int cancelAt : {0, 1, 5, 7, 9}) {
+        SCOPED_TRACE(cancelAt);
+        TaskControl* self = nullptr;
+        TaskControl control([&](int step, int, const QString&) {
+            if (step == cancelAt)
+                self->cancel();
+        });
+        self = &control;
+        auto report = filing::generateDeclaration(t.db(), requestFor(out.path()), control);
+        ASSERT_FALSE(report.ok());
+        EXPECT_TRUE(report.error().cancelled) << report.error().message.toStdString();
+        EXPECT_EQ(dumpDatabase(t.db()), before);
+        EXPECT_EQ(dirEntries(out.path()), QStringList({"DECEMP_23"}));
+        EXPECT_EQ(readFile(dir.filePath("DECEMP_23")), "previous declaration\r\n");
+    }
+    VK_ASSERT_OK(filing::generateDeclaration(t.db(), requestFor(out.path())));
+    EXPECT_EQ(dirEntries(out.path()), QStringList({"ANXEMP_1_23_1", "ANXEMP_5_23_1", "DECEMP_23"}));
+    EXPECT_NE(dumpDatabase(t.db()), before);
 }

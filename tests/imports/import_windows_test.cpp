@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -93,6 +94,8 @@ TEST(PayrollWindow, ImportsTheActiveCompanysPayrollOnceConfirmed)
     }
     test::MessageRecorder yes(true);
     QTest::mouseClick(window->findChild<QPushButton*>("OK"), Qt::LeftButton);
+    EXPECT_TRUE(window->isImporting());  // on its worker: the window answers meanwhile
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isImporting(); }, 60000));
     EXPECT_EQ(yes.last(), "Importation Terminée");
     EXPECT_EQ(g.count("SELECT COUNT(*) FROM ANNEXEI WHERE EXERCICE = '2025'"), 2);
 
@@ -168,6 +171,43 @@ TEST(ImportWindow, TheWizardLoadsASourceIntoTheChosenTableOrOnlyShowsIt)
     QFile log(g.path("error.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(where));
+    delete window;
+}
+
+// "Arrêter" while the rows are written: none is kept, and the window is free again.
+TEST(ImportWindow, ArreterKeepsNoRow)
+{
+    Gui g;
+    auto* window = new ImportWindow(g.context);
+    window->setErrorLogPath(g.path("error.log"));
+    window->chooseTarget("Tiers");
+    window->showPage(ImportWindow::Page::DBGrid);
+    const int before = g.count("SELECT COUNT(*) FROM TIERS");
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({QString::number(1000 + i), QStringLiteral("Tiers %1").arg(i)});
+    const QString source = g.path("tiers.csv");
+    test::writeSource(source, {"CODE", "NOMBENEFICIAIRE"}, rows);
+    setWizardRunner([&](ImportWizard& w) {
+        EXPECT_TRUE(w.loadSource(source));
+        w.mapByHeaders();
+        return true;
+    });
+    auto* stop = window->findChild<QPushButton*>("Arrêter");
+    ASSERT_NE(stop, nullptr);
+    // Pressed once the first rows are written.
+    QObject::connect(window->findChild<QProgressBar*>(), &QProgressBar::valueChanged, window,
+                     [stop](int value) {
+                         if (value > 0 && !stop->isHidden())
+                             stop->click();
+                     });
+    test::MessageRecorder messages;
+    ASSERT_TRUE(window->startImport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isImporting(); }, 60000));
+    EXPECT_EQ(g.count("SELECT COUNT(*) FROM TIERS"), before);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_FALSE(messages.last().contains("terminée")) << messages.last().toStdString();
+    EXPECT_TRUE(window->findChild<QPushButton*>("importer")->isEnabled());
     delete window;
 }
 

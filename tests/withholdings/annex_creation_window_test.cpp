@@ -52,6 +52,7 @@ TEST(AnnexCreationWindow, DatesAreCheckedBeforeAnythingRunsThenTheRowsAreAdded)
     window->toEdit()->setText("31/03/2025");
     messages.clear();
     JournalShell::click(window, "OK");
+    window->waitForEnd();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Importation effectuée")});
     EXPECT_EQ(count(), before + 2);
     EXPECT_TRUE(s.window->mdiArea()->subWindowList().isEmpty());

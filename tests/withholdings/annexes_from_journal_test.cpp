@@ -218,3 +218,31 @@ TEST(AnnexesFromJournal, AFailingGroupLeavesEveryAnnexAsItWas)
     EXPECT_EQ(done->added(), 3);
     EXPECT_EQ(j.t.attachAgain().scalar("SELECT COUNT(*) FROM ANNEXEII")->toInt(), 3);
 }
+
+// "Annuler" half-way: the groups already written are undone with the rest.
+TEST(AnnexesFromJournal, ACancelHalfWayAddsNothing)
+{
+    Journal j;
+    j.f.thirdParty(7, "FOURNISSEUR SEPT", "5");
+    j.f.certificate(1, 7, QDate(2025, 3, 10));
+    j.f.line(1, 32, 1000, 100);
+    j.f.line(1, 38, 1000, 0);
+    j.f.line(1, 47, 1000, 100);
+    VK_ASSERT_OK(j.t.db().commitRetaining());
+    TaskControl* self = nullptr;
+    TaskControl control([&](int step, int, const QString&) {
+        if (step == 2)
+            self->cancel();
+    });
+    self = &control;
+    auto cancelled = createAnnexesFromJournal(j.t.db(), j.f.kCompany, j.f.kExercise, kYear,
+                                              &control);
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_TRUE(cancelled.error().cancelled) << cancelled.error().message.toStdString();
+    EXPECT_EQ(j.annexRows(), 0);
+    EXPECT_EQ(j.t.attachAgain().scalar("SELECT COUNT(*) FROM ANNEXEV")->toInt(), 0);
+
+    auto done = j.run();
+    ASSERT_TRUE(done.ok()) << done.error().message.toStdString();
+    EXPECT_EQ(done->added(), 3);
+}

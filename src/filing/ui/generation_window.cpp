@@ -171,8 +171,11 @@ void GenerationWindow::buildUi()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_ok = commandButton(this, QStringLiteral("OK"), [this] { generate(); });
+    m_cancel = commandButton(this, QStringLiteral("Annuler"), [this] { cancel(); });
+    m_cancel->setEnabled(false);
     m_close = commandButton(this, QStringLiteral("Fermer"), [this] { vk::ui::closeWindow(this); });
     buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
     buttons->addWidget(m_close);
     layout->addLayout(buttons);
     resize(sizeHint());
@@ -204,15 +207,23 @@ void GenerationWindow::showProgress(int step, int stepCount, const QString& what
     m_progress->setRange(0, stepCount);
     m_progress->setValue(step);
     m_step->setText(what);
-    // Paints the progress; the user's clicks wait until the generation is over.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-std::optional<GenerationReport> GenerationWindow::generate()
+void GenerationWindow::setRunning(bool running)
 {
-    if (m_running)
-        return std::nullopt;
+    m_ok->setEnabled(!running);
+    m_close->setEnabled(!running);
+    m_cancel->setEnabled(running);
+    m_type->setEnabled(!running);
+    m_directory->setEnabled(!running);
+}
+
+bool GenerationWindow::generate()
+{
+    if (m_task)
+        return false;
     m_result->clear();
+    m_report.reset();
     GenerationRequest request;
     request.company = m_company;
     request.exercise = m_exercise;
@@ -220,43 +231,75 @@ std::optional<GenerationReport> GenerationWindow::generate()
     request.directory = QDir::fromNativeSeparators(m_directory->text().trimmed());
     request.corrections = RecapCorrections::instance().corrections(m_company, m_exercise);
     request.extraChecks = reconciliation::reconciliationWarnings;
-    bool keptBack = false;
-    request.confirmWarnings = [this, &keptBack](const std::vector<FilingWarning>& warnings) {
-        showWarnings(warnings);
-        m_warnings->scrollToTop();
-        const bool file = vk::ui::ask(
-            this, QStringLiteral("%1 avertissement(s) avant dépôt : lisez la liste « "
-                                 "Avertissements avant dépôt ».\nGénérer les fichiers quand "
-                                 "même ?")
-                      .arg(warnings.size()));
-        keptBack = !file;
+    // Asked on the GUI thread while the worker waits for the answer.
+    auto keptBack = std::make_shared<bool>(false);
+    request.confirmWarnings = [this, keptBack](const std::vector<FilingWarning>& warnings) {
+        bool file = false;
+        vk::ui::BackgroundTask::runOnGuiThread(this, [&] {
+            showWarnings(warnings);
+            m_warnings->scrollToTop();
+            file = vk::ui::ask(
+                this, QStringLiteral("%1 avertissement(s) avant dépôt : lisez la liste « "
+                                     "Avertissements avant dépôt ».\nGénérer les fichiers "
+                                     "quand même ?")
+                          .arg(warnings.size()));
+        });
+        *keptBack = !file;
         return file;
     };
     // The verifications run silently; an annex register opened later shows its message again.
     m_context.showVerificationMessage = 0;
-    m_running = true;
-    m_ok->setEnabled(false);
-    m_close->setEnabled(false);
-    auto report = generateDeclaration(
-        m_context.db(), request,
-        [this](int step, int count, const QString& what) { showProgress(step, count, what); });
-    m_running = false;
-    m_ok->setEnabled(true);
-    m_close->setEnabled(true);
+    setRunning(true);
+    showProgress(0, 1, QStringLiteral("Démarrage de la génération"));
+    auto report = std::make_shared<std::optional<GenerationReport>>();
+    m_task = vk::ui::BackgroundTask::start(
+        m_context.db(),
+        [request, report](const db::Database& db, const TaskControl& control) -> Status {
+            auto done = generateDeclaration(db, request, control);
+            if (!done)
+                return done.error();
+            *report = std::move(*done);
+            return {};
+        },
+        this, [this](int step, int count, const QString& what) { showProgress(step, count, what); },
+        [this, report, keptBack, directory = request.directory](const Status& status) {
+            finish(status, std::move(*report), *keptBack, directory);
+        });
+    return true;
+}
+
+void GenerationWindow::cancel()
+{
+    if (m_task) {
+        m_step->setText(QStringLiteral("Annulation en cours…"));
+        m_task->cancel();
+    }
+}
+
+void GenerationWindow::finish(const Status& status, std::optional<GenerationReport> report,
+                              bool keptBack, const QString& directory)
+{
+    m_task = nullptr;
+    setRunning(false);
     // The recap was computed again from the verified rows: the recap windows follow.
     RecapCorrections::instance().notifyRewritten(m_company, m_exercise);
-    if (!report) {
+    if (!status || !report) {
         m_progress->setValue(0);
         if (keptBack) {
             m_step->setText(QStringLiteral("Génération abandonnée : aucun fichier n'a été "
                                            "écrit."));
-            return std::nullopt;
+        } else if (!status && status.error().cancelled) {
+            m_step->setText(QStringLiteral("Génération annulée : aucune ligne ni aucun fichier "
+                                           "n'a été modifié."));
+        } else {
+            m_step->clear();
+            if (!status)
+                vk::ui::showError(this, status.error());
         }
-        m_step->clear();
-        vk::ui::showError(this, report.error());
-        return std::nullopt;
+        emit generationFinished(false);
+        return;
     }
-    lastDirectory() = request.directory;
+    lastDirectory() = directory;
     showPresence(report->present);
     if (report->warnings.empty())
         showWarnings({});
@@ -271,14 +314,16 @@ std::optional<GenerationReport> GenerationWindow::generate()
                     .arg(lines.join(u", "));
     }
     m_result->setText(done);
+    m_report = std::move(report);
     vk::ui::inform(this, QStringLiteral("Fichiers de déclaration Crées"));
-    return std::move(*report);
+    emit generationFinished(true);
 }
 
 void GenerationWindow::closeEvent(QCloseEvent* event)
 {
-    // The files are written together or not at all: the window waits for the end.
-    if (m_running)
+    // The files are written together or not at all: the window waits for the end (or
+    // "Annuler").
+    if (m_task)
         event->ignore();
     else
         QWidget::closeEvent(event);

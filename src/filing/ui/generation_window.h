@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app_context.h"
+#include "background_task.h"
 #include "generation.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -37,11 +39,22 @@ public:
     QLabel* resultLabel() const { return m_result; }
     QProgressBar* progressBar() const { return m_progress; }
 
-    // "OK": the report of the files written, or nothing (error shown, or the user kept the
-    // files back after reading the warnings).
-    std::optional<GenerationReport> generate();
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    // "OK": starts the generation on a worker thread (false when one runs already);
+    // generationFinished tells its end, lastReport() what was written.
+    bool generate();
+    // "Annuler": the running generation stops with every row and file as they were.
+    void cancel();
+    bool isRunning() const { return m_task != nullptr; }
+    // The report of the last generation's files, or nothing (error shown, cancelled, or the
+    // user kept the files back after reading the warnings).
+    const std::optional<GenerationReport>& lastReport() const { return m_report; }
 
     QSize sizeHint() const override;
+
+signals:
+    void generationFinished(bool written);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,11 +66,15 @@ private:
     void showPresence(const AnnexPresence& present);
     void showWarnings(const std::vector<FilingWarning>& warnings);
     void showProgress(int step, int stepCount, const QString& what);
+    void setRunning(bool running);
+    void finish(const Status& status, std::optional<GenerationReport> report, bool keptBack,
+                const QString& directory);
 
     vk::ui::AppContext& m_context;
     QString m_company;
     QString m_exercise;
-    bool m_running = false;
+    QPointer<vk::ui::BackgroundTask> m_task;
+    std::optional<GenerationReport> m_report;
 
     QLineEdit* m_directory = nullptr;
     QComboBox* m_type = nullptr;
@@ -69,6 +86,7 @@ private:
     QLabel* m_step = nullptr;
     QLabel* m_result = nullptr;
     QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
     QPushButton* m_close = nullptr;
 };
 

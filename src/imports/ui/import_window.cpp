@@ -131,6 +131,7 @@ ImportWindow::ImportWindow(ui::AppContext& context, QWidget* parent)
     m_progress->setVisible(false);
     bottom->addWidget(m_progress);
     m_stop = new QPushButton(QStringLiteral("Arrêter"), this);
+    m_stop->setObjectName(QStringLiteral("Arrêter"));
     m_stop->setVisible(false);
     bottom->addWidget(m_stop);
     auto* close = new QPushButton(QStringLiteral("Fermer"), this);
@@ -140,8 +141,11 @@ ImportWindow::ImportWindow(ui::AppContext& context, QWidget* parent)
 
     connect(m_choice, &QComboBox::currentIndexChanged, this, [this] { reloadTable(); });
     connect(m_clear, &QPushButton::clicked, this, &ImportWindow::clearData);
-    connect(m_import, &QPushButton::clicked, this, [this] { importData(); });
-    connect(m_stop, &QPushButton::clicked, this, [this] { m_stopAsked = true; });
+    connect(m_import, &QPushButton::clicked, this, [this] { startImport(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        if (m_task)
+            m_task->cancel();
+    });
     connect(close, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
     m_choice->setCurrentIndex(0);  // "AnnexeI"
     reloadTable();
@@ -239,88 +243,119 @@ void ImportWindow::showPreviewRow(Page into, int sheetRow, const RowValues& valu
 
 int ImportWindow::importData()
 {
-    if (m_busy)
+    if (!startImport())
         return 0;
+    if (m_task)
+        m_task->finishNow();
+    return m_lastImported;
+}
+
+bool ImportWindow::startImport()
+{
+    m_lastImported = 0;
+    if (m_task)
+        return false;
     const ImportTarget& t = target();
     ImportWizard wizard(m_context, t, {}, this);
     if (!runWizard(wizard) || !wizard.sheet())
-        return 0;
-    const ImportPlan plan = wizard.plan();
+        return false;
     const Page into = page();
     const bool toTable = into == Page::Dataset || into == Page::DBGrid;
 
-    int skipped = 0;
-    bool firstPreview = true;
-    PlanRun run;
-    run.errorLogPath = m_errorLogPath;
-    run.progress = [this](qint64 done, qint64 total) {
-        m_progress->setMaximum(int(total));
-        m_progress->setValue(int(done));
-        QApplication::processEvents();
-        return !m_stopAsked;
+    // What the worker leaves for the window: the rows skipped, and the rows to show when the
+    // sheet is only looked at.
+    struct Outcome {
+        int imported = 0;
+        int skipped = 0;
+        std::vector<std::pair<int, RowValues>> preview;
     };
-    if (m_beforePost->isChecked())
-        run.skipRow = [&skipped](const RowValues& values) {
-            const bool skip = rowHasText(values, kSkippedValue);
-            skipped += skip ? 1 : 0;
-            return skip;
+    auto outcome = std::make_shared<Outcome>();
+    const bool skipMarked = m_beforePost->isChecked();
+    auto work = [outcome, sheet = wizard.sharedSheet(), source = wizard.sourceName(),
+                 plan = wizard.plan(), log = m_errorLogPath, skipMarked,
+                 toTable](const db::Database& db, const TaskControl& control) -> Status {
+        PlanRun run;
+        run.errorLogPath = log;
+        run.progress = [&control](qint64 done, qint64 total) {
+            control.report(int(done), int(total), QString());
+            return !control.cancelled();
         };
+        if (skipMarked)
+            run.skipRow = [&outcome](const RowValues& values) {
+                const bool skip = rowHasText(values, kSkippedValue);
+                outcome->skipped += skip ? 1 : 0;
+                return skip;
+            };
+        if (!toTable)
+            run.preview = [&outcome](int sheetRow, const RowValues& values) -> Status {
+                outcome->preview.emplace_back(sheetRow, values);
+                return {};
+            };
+        auto imported = runPlan(db, *sheet, source, plan, run);
+        if (!imported)
+            return imported.error();
+        outcome->imported = *imported;
+        return {};
+    };
+
+    setBusy(true);
     if (!toTable) {
         m_list->clear();
         m_strings->setRowCount(0);
-        run.preview = [&](int sheetRow, const RowValues& values) -> Status {
-            showPreviewRow(into, sheetRow, values, firstPreview);
-            firstPreview = false;
-            return {};
-        };
     }
-
-    m_busy = true;
-    m_stopAsked = false;
-    m_import->setEnabled(false);
-    m_clear->setEnabled(false);
-    m_choice->setEnabled(false);
-    m_progress->setValue(0);
-    m_progress->setVisible(true);
-    m_stop->setVisible(true);
     m_status->setText(QStringLiteral("Importation de « %1 » en cours...").arg(wizard.sourceName()));
-    auto imported = runPlan(m_context.db(), *wizard.sheet(), wizard.sourceName(), plan, run);
-    m_busy = false;
-    m_import->setEnabled(true);
-    m_clear->setEnabled(true);
-    m_choice->setEnabled(true);
-    m_progress->setVisible(false);
-    m_stop->setVisible(false);
-    if (!imported) {
-        m_status->setText(QString());
-        if (!toTable) {
-            m_list->clear();
-            m_strings->setRowCount(0);
-        }
-        if (isCancelled(imported.error()))
-            ui::inform(this, imported.error().message);
-        else
-            ui::showError(this, imported.error());
-        return 0;
-    }
-    if (toTable) {
-        reloadTable();
-        m_status->setText(importedText(*imported, skipped, t.table));
-        ui::inform(this, QStringLiteral("Importation terminée : %1")
-                             .arg(importedText(*imported, skipped, t.table)));
-    } else {
-        m_strings->resizeColumnsToContents();
-        for (int c = 0; c < m_list->columnCount(); ++c)
-            m_list->resizeColumnToContents(c);
-        m_status->setText(QStringLiteral("%1 ligne(s) lue(s), rien n'a été écrit dans la table.")
-                              .arg(*imported));
-    }
-    return *imported;
+    m_task = ui::BackgroundTask::start(
+        m_context.db(), std::move(work), this,
+        [this](int done, int total, const QString&) {
+            m_progress->setMaximum(total);
+            m_progress->setValue(done);
+        },
+        [this, outcome, into, toTable, table = t.table](const Status& status) {
+            m_task = nullptr;
+            setBusy(false);
+            if (!status) {
+                m_status->setText(QString());
+                if (isCancelled(status.error()) || status.error().cancelled)
+                    ui::inform(this, status.error().message);
+                else
+                    ui::showError(this, status.error());
+                return;
+            }
+            m_lastImported = outcome->imported;
+            if (toTable) {
+                reloadTable();
+                const QString text = importedText(outcome->imported, outcome->skipped, table);
+                m_status->setText(text);
+                ui::inform(this, QStringLiteral("Importation terminée : %1").arg(text));
+                return;
+            }
+            bool first = true;
+            for (const auto& [sheetRow, values] : outcome->preview) {
+                showPreviewRow(into, sheetRow, values, first);
+                first = false;
+            }
+            m_strings->resizeColumnsToContents();
+            for (int c = 0; c < m_list->columnCount(); ++c)
+                m_list->resizeColumnToContents(c);
+            m_status->setText(QStringLiteral("%1 ligne(s) lue(s), rien n'a été écrit dans la table.")
+                                  .arg(outcome->imported));
+        });
+    return true;
+}
+
+void ImportWindow::setBusy(bool busy)
+{
+    m_import->setEnabled(!busy);
+    m_clear->setEnabled(!busy);
+    m_choice->setEnabled(!busy);
+    m_progress->setValue(0);
+    m_progress->setVisible(busy);
+    m_stop->setVisible(busy);
 }
 
 void ImportWindow::clearData()
 {
-    if (m_busy)
+    if (m_task)
         return;
     if (page() == Page::ListView) {
         m_list->clear();
@@ -359,7 +394,7 @@ void ImportWindow::clearData()
 
 void ImportWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
+    if (m_task) {
         event->ignore();
         return;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app_context.h"
+#include "background_task.h"
 #include "dataset.h"
 #include "import_plan.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -43,8 +45,12 @@ public:
     // Where failed imports are logged; "error.log" in the working directory by default.
     void setErrorLogPath(const QString& path) { m_errorLogPath = path; }
 
-    // "Importation des données": the wizard, then the import; the rows imported or shown.
+    // "Importation des données": the wizard, then the import on a worker thread ("Arrêter"
+    // stops it with nothing written); false when the wizard was left or an import runs.
+    bool startImport();
+    // The same, waiting for the end: the rows imported or shown.
     int importData();
+    bool isImporting() const { return m_task != nullptr; }
     // "Effacer les Données de l'Annexe".
     void clearData();
 
@@ -60,6 +66,7 @@ protected:
 
 private:
     void reloadTable();
+    void setBusy(bool busy);
     void showPreviewRow(Page into, int sheetRow, const RowValues& values, bool first);
 
     ui::AppContext& m_context;
@@ -79,8 +86,8 @@ private:
     QProgressBar* m_progress = nullptr;
     QPushButton* m_stop = nullptr;
     QLabel* m_status = nullptr;
-    bool m_busy = false;
-    bool m_stopAsked = false;
+    QPointer<ui::BackgroundTask> m_task;
+    int m_lastImported = 0;
 };
 
 // The import the company list's "Importation" runs: the wizard on SOCIETE from a

@@ -93,11 +93,19 @@ PayrollImportWindow::PayrollImportWindow(ui::AppContext& context, QWidget* paren
     m_ok->setObjectName(QStringLiteral("OK"));
     m_close = new QPushButton(QStringLiteral("fermer"), this);
     m_close->setObjectName(QStringLiteral("fermer"));
+    m_cancel = new QPushButton(QStringLiteral("Annuler"), this);
+    m_cancel->setObjectName(QStringLiteral("Annuler"));
+    m_cancel->setVisible(false);
     buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
     buttons->addWidget(m_close);
     layout->addLayout(buttons);
 
-    connect(m_ok, &QPushButton::clicked, this, [this] { runImport(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { startImport(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_task)
+            m_task->cancel();
+    });
     connect(m_close, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
     connect(browseButton, &QPushButton::clicked, this, &PayrollImportWindow::browse);
     showCompany();
@@ -130,9 +138,9 @@ void PayrollImportWindow::browse()
         m_path->setText(QDir::toNativeSeparators(chosen));
 }
 
-bool PayrollImportWindow::runImport()
+bool PayrollImportWindow::startImport()
 {
-    if (m_busy)
+    if (m_task)
         return false;
     if (m_code.isEmpty()) {
         ui::warn(this, QStringLiteral("Choisissez d'abord la société dans la liste des sociétés."));
@@ -155,38 +163,70 @@ bool PayrollImportWindow::runImport()
                               .arg(existing->toInt())))
         return false;
 
-    m_busy = true;
-    m_ok->setEnabled(false);
-    m_close->setEnabled(false);
-    m_progress->setValue(0);
-    m_progress->setVisible(true);
+    setBusy(true);
     m_status->setText(QStringLiteral("Importation en cours..."));
-    PayrollImport request{m_code, m_exercise, m_path->text().trimmed(),
-                          [this](qint64 done, qint64 total) {
-                              m_progress->setMaximum(int(total));
-                              m_progress->setValue(int(done));
-                              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                              return true;
-                          }};
-    auto summary = importPayroll(db, request);
-    m_busy = false;
-    m_ok->setEnabled(true);
-    m_close->setEnabled(true);
-    m_progress->setVisible(false);
-    if (!summary) {
-        m_status->setText(QString());
-        ui::showError(this, summary.error());
-        return false;
-    }
-    m_status->setText(QStringLiteral("%1 salarié(s) importé(s) dans l'Annexe I.")
-                          .arg(summary->employees));
-    ui::inform(this, QStringLiteral("Importation Terminée"));
+    auto employees = std::make_shared<int>(0);
+    m_succeeded = false;
+    m_task = ui::BackgroundTask::start(
+        db,
+        [employees, request = PayrollImport{m_code, m_exercise, m_path->text().trimmed(), {}}](
+            const db::Database& worker, const TaskControl& control) mutable -> Status {
+            request.progress = [&control](qint64 done, qint64 total) {
+                control.report(int(done), int(total), QString());
+                return !control.cancelled();
+            };
+            auto summary = importPayroll(worker, request);
+            if (!summary)
+                return summary.error();
+            *employees = summary->employees;
+            return {};
+        },
+        this,
+        [this](int done, int total, const QString&) {
+            m_progress->setMaximum(total);
+            m_progress->setValue(done);
+        },
+        [this, employees](const Status& status) {
+            m_task = nullptr;
+            setBusy(false);
+            if (!status) {
+                m_status->setText(QString());
+                if (status.error().cancelled || isCancelled(status.error()))
+                    m_status->setText(QStringLiteral("Importation annulée : l'Annexe I est "
+                                                     "restée telle quelle."));
+                else
+                    ui::showError(this, status.error());
+                return;
+            }
+            m_succeeded = true;
+            m_status->setText(QStringLiteral("%1 salarié(s) importé(s) dans l'Annexe I.")
+                                  .arg(*employees));
+            ui::inform(this, QStringLiteral("Importation Terminée"));
+        });
     return true;
+}
+
+bool PayrollImportWindow::runImport()
+{
+    if (!startImport())
+        return false;
+    if (m_task)
+        m_task->finishNow();
+    return m_succeeded;
+}
+
+void PayrollImportWindow::setBusy(bool busy)
+{
+    m_ok->setEnabled(!busy);
+    m_close->setEnabled(!busy);
+    m_cancel->setVisible(busy);
+    m_progress->setValue(0);
+    m_progress->setVisible(busy);
 }
 
 void PayrollImportWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
+    if (m_task) {
         event->ignore();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_context.h"
+#include "background_task.h"
 
 #include <QWidget>
 
@@ -23,8 +24,12 @@ public:
     const QString& companyCode() const { return m_code; }
     const QString& exercise() const { return m_exercise; }
 
-    // "OK": replaces the company's Annex I rows of the exercise; true when it did.
+    // "OK": replaces the company's Annex I rows of the exercise on a worker thread
+    // ("Annuler" stops it with the annex as it was); false when nothing was started.
+    bool startImport();
+    // The same, waiting for the end; true when the rows were replaced.
     bool runImport();
+    bool isImporting() const { return m_task != nullptr; }
     // The browse button's file dialog; the chosen file goes into the path field.
     void browse();
 
@@ -33,6 +38,7 @@ protected:
 
 private:
     void showCompany();
+    void setBusy(bool busy);
 
     ui::AppContext& m_context;
     QString m_code;
@@ -44,8 +50,10 @@ private:
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
     QPushButton* m_close = nullptr;
-    bool m_busy = false;
+    QPointer<ui::BackgroundTask> m_task;
+    bool m_succeeded = false;
 };
 
 } // namespace vk::imports

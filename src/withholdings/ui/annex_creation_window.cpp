@@ -7,11 +7,13 @@
 #include "period.h"
 
 #include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,10 +50,17 @@ AnnexCreationWindow::AnnexCreationWindow(vk::ui::AppContext& context, QWidget* p
     form->addRow(QStringLiteral("Exercice:"), exercise);
     layout->addLayout(form);
     layout->addStretch(1);
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("etat"));
+    m_state->setWordWrap(true);
+    layout->addWidget(m_state);
+    m_progress = new QProgressBar(this);
+    m_progress->setVisible(false);
+    layout->addWidget(m_progress);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = m_ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OK"));
     auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
     cancel->setObjectName(QStringLiteral("Annuler"));
@@ -59,7 +68,13 @@ AnnexCreationWindow::AnnexCreationWindow(vk::ui::AppContext& context, QWidget* p
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &AnnexCreationWindow::run);
-    connect(cancel, &QPushButton::clicked, this, [this] { vk::ui::closeWindow(this); });
+    // "Annuler" stops a running creation, or closes the window.
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (m_task)
+            m_task->cancel();
+        else
+            vk::ui::closeWindow(this);
+    });
     resize(420, 240);
 }
 
@@ -94,28 +109,75 @@ QLineEdit* AnnexCreationWindow::dateBox(const QString& name)
 
 void AnnexCreationWindow::run()
 {
+    if (m_task)
+        return;
     auto period = parsePeriod(m_from->text(), m_to->text());
     if (!period) {
         vk::ui::warn(this, period.error().message);
         return;
     }
-    auto summary = createAnnexesFromJournal(m_context.db(), m_code, m_exercise, *period);
-    if (!summary) {
-        vk::ui::showError(this, summary.error());
+    auto summary = std::make_shared<AnnexCreationSummary>();
+    setRunning(true);
+    m_task = vk::ui::BackgroundTask::start(
+        m_context.db(),
+        [summary, code = m_code, exercise = m_exercise,
+         period = *period](const db::Database& db, const TaskControl& control) -> Status {
+            auto done = createAnnexesFromJournal(db, code, exercise, period, &control);
+            if (!done)
+                return done.error();
+            *summary = std::move(*done);
+            return {};
+        },
+        this,
+        [this](int done, int total, const QString&) {
+            m_progress->setMaximum(total);
+            m_progress->setValue(done);
+        },
+        [this, summary](const Status& status) { finish(status, *summary); });
+}
+
+void AnnexCreationWindow::setRunning(bool running)
+{
+    m_ok->setEnabled(!running);
+    m_from->setEnabled(!running);
+    m_to->setEnabled(!running);
+    m_progress->setValue(0);
+    m_progress->setVisible(running);
+}
+
+void AnnexCreationWindow::finish(const Status& status, const AnnexCreationSummary& summary)
+{
+    m_task = nullptr;
+    setRunning(false);
+    if (!status) {
+        if (status.error().cancelled)
+            m_state->setText(QStringLiteral("Création annulée : aucune ligne n'a été ajoutée "
+                                            "aux annexes."));
+        else
+            vk::ui::showError(this, status.error());
         return;
     }
     vk::ui::inform(this, QStringLiteral("Importation effectuée"));
-    if (summary->skippedGroups > 0) {
+    if (summary.skippedGroups > 0) {
         QStringList types;
-        for (int t : summary->skippedTypes)
+        for (int t : summary.skippedTypes)
             types << QString::number(t);
         vk::ui::warn(this, QStringLiteral("%1 groupe(s) de lignes n'ont été repris dans aucune "
                                           "annexe : aucune annexe ne reçoit le(s) type(s) de "
                                           "retenue %2.")
-                               .arg(summary->skippedGroups)
+                               .arg(summary.skippedGroups)
                                .arg(types.join(QStringLiteral(", "))));
     }
     vk::ui::closeWindow(this);
+}
+
+void AnnexCreationWindow::closeEvent(QCloseEvent* event)
+{
+    // The rows are added together or not at all: "Annuler" stops the run first.
+    if (m_task)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void createAnnexIFromSalariesCommand(vk::ui::AppContext& context, QWidget* parent)
