@@ -14,6 +14,8 @@ int runStartBench(const Options& options);
 int runReconcileBench(const Options& options);
 int runAnnexesFromJournalBench(const Options& options);
 int runDashboardBench(const Options& options);
+int runWorkerBench(const Options& options);
+int runFreshGenerationBench(const Options& options);
 // One bare read of the large employer's annex rows (for profiling).
 int runFloorOnce(const Options& options);
 

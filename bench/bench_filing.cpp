@@ -68,9 +68,9 @@ int runFilingBench(const Options& options)
     // Steps of the generation as its progress reports them.
     std::vector<std::pair<QString, double>> steps;
     QElapsedTimer stepTimer;
-    auto progress = [&](int, int, const QString& what) {
+    TaskControl progress([&](int, int, const QString& what) {
         steps.push_back({what, elapsedMs(stepTimer)});
-    };
+    });
     auto generate = [&]() -> Status {
         steps.clear();
         stepTimer.start();

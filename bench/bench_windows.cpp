@@ -138,39 +138,46 @@ int runRegisterBench(const Options& options)
     { auto warm = openRegister(context); }  // the engine's first reads of the file
     settle();
 
-    Series open, totals, sort, keystroke;
+    Series open, totals, sort, keystroke, keystrokeWhileTotals;
     qint64 before = residentKb();
     qint64 held = 0;
+    const auto& columns = annexes::ui::annexDescriptor(2).columns;
+    int nameColumn = 0;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].column == QLatin1String("RAISONSOCIALE"))
+            nameColumn = int(i);
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+        QElapsedTimer opened;
+        opened.start();
         std::unique_ptr<ui::RegisterWindow> w;
         {
-            FirstPaint painted(timer, QStringLiteral("grid"));
+            FirstPaint painted(opened, QStringLiteral("grid"));
             w.reset(annexes::ui::createAnnexRegister(context, 2));
             w->resize(1280, 800);
             w->show();
-            while (painted.at < 0 && timer.elapsed() < 60000)
+            while (painted.at < 0 && opened.elapsed() < 60000)
                 QApplication::processEvents();
             open.add(painted.at);
         }
         held = std::max(held, residentKb() - before);
-        // The totals are given after the first screen.
-        while (w->totalText(0).isEmpty() && timer.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        totals.add(elapsedMs(timer));
-        // A click on the name's title (the search column), then one letter and back to the
-        // whole list: each a keystroke as the user types it.
-        const auto& columns = w->descriptor().columns;
-        int nameColumn = 0;
-        for (size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].column == QLatin1String("RAISONSOCIALE"))
-                nameColumn = int(i);
+        // The totals run on their worker from the first screen. Meanwhile a click on the
+        // name's title (the search column) and one letter typed.
+        settle();
+        QElapsedTimer timer;
         timer.restart();
         w->sortByColumn(nameColumn);
         settle();
         sort.add(elapsedMs(timer));
-        for (const QString& key : {QStringLiteral("S"), QString()}) {
+        timer.restart();
+        QTest::keyClicks(w->searchBox(), QStringLiteral("S"));
+        settle();
+        if (w->totalsRunning())
+            keystrokeWhileTotals.add(elapsedMs(timer));
+        while (w->totalsRunning() && opened.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        totals.add(elapsedMs(opened));
+        // Back to the whole list and the letter again, the totals in: each a keystroke.
+        for (const QString& key : {QString(), QStringLiteral("S")}) {
             timer.restart();
             if (key.isEmpty())
                 QTest::keyClick(w->searchBox(), Qt::Key_Backspace);
@@ -186,6 +193,8 @@ int runRegisterBench(const Options& options)
     emitSeries(QStringLiteral("register.%1.totals").arg(tag), totals);
     emitSeries(QStringLiteral("register.%1.sort").arg(tag), sort);
     emitSeries(QStringLiteral("register.%1.keystroke").arg(tag), keystroke);
+    emitSeries(QStringLiteral("register.%1.keystroke_while_totals").arg(tag),
+               keystrokeWhileTotals);
     emitResult(QStringLiteral("register.%1.held_kb").arg(tag), double(held));
     return 0;
 }

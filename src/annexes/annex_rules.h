@@ -58,6 +58,8 @@ public:
     // The verification of one row: right-fill, nulls to 0, columns reset, the annex's
     // recomputation, then the defaults every saved row gets.
     Status verifyRow(RowAccess& row) const;
+    // Columns the verification computes (the nets): left empty by a spreadsheet import.
+    virtual QStringList computedColumns() const { return {}; }
 
 protected:
     // Table, company column, right-filled texts and search columns from the annex catalogue.
@@ -67,8 +69,6 @@ protected:
     virtual Status fieldLeft(RowAccess& row, const QString& field) const = 0;
     // The verification's own recomputation, after nulls and resets.
     virtual void recompute(RowAccess& row) const {}
-    // Columns recompute() writes.
-    virtual QStringList computedColumns() const { return {}; }
 
     std::vector<PaddedColumn> m_padded;
     QStringList m_searchable;

@@ -102,9 +102,12 @@ int columnIndex(const QString& letters)
     return n - 1;
 }
 
-Error cancelledError(const QString& message) { return Error{message, kCancelledCode}; }
+Error cancelledError(const QString& message)
+{
+    return Error{message, kCancelledCode, Error::RowConflict::None, true};
+}
 
-bool isCancelled(const Error& error) { return error.gdsCode == kCancelledCode; }
+bool isCancelled(const Error& error) { return error.cancelled || error.gdsCode == kCancelledCode; }
 
 namespace detail {
 

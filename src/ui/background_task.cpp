@@ -7,6 +7,17 @@
 
 namespace vk::ui {
 
+namespace {
+
+// The tasks started and not yet deleted (GUI thread only).
+QList<BackgroundTask*>& liveTasks()
+{
+    static QList<BackgroundTask*> tasks;
+    return tasks;
+}
+
+} // namespace
+
 // What the worker and the GUI thread both reach: the control, and the worker's attachment
 // while it is open (for cancelOperation).
 struct BackgroundTask::Shared {
@@ -17,6 +28,10 @@ struct BackgroundTask::Shared {
     int lastPercent = -1;
     QString lastText;
 };
+
+BackgroundTask::BackgroundTask() { liveTasks().append(this); }
+
+BackgroundTask::~BackgroundTask() { liveTasks().removeOne(this); }
 
 QPointer<BackgroundTask> BackgroundTask::start(const db::Database& db, Work work, QObject* owner,
                                                TaskControl::Progress progress,
@@ -53,6 +68,7 @@ void BackgroundTask::run(const db::Database& db, const Work& work)
         VK_TRY(shared.control->checkCancelled());
         Status done = work(*attached, *shared.control);
         // A statement aborted by the cancel fails with the engine's message: the user asked.
+        // A work that tells its own cancellation keeps its words.
         if (!done && shared.control->cancelled() && !done.error().cancelled)
             done = TaskControl::cancellation();
         {
@@ -109,8 +125,18 @@ void BackgroundTask::wait()
 
 void BackgroundTask::finishNow()
 {
-    wait();
+    // A work waiting for an answer from this thread (runOnGuiThread) gets it meanwhile.
+    while (m_thread && !m_thread->wait(5))
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void BackgroundTask::finishAll()
+{
+    std::vector<QPointer<BackgroundTask>> tasks(liveTasks().begin(), liveTasks().end());
+    for (const QPointer<BackgroundTask>& task : tasks)
+        if (task)
+            task->finishNow();
 }
 
 void BackgroundTask::runOnGuiThread(QObject* context, const std::function<void()>& fn)

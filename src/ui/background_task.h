@@ -34,14 +34,18 @@ public:
     // Blocks until the thread is over (the application quitting with work running).
     void wait();
     // Waits for the end, then delivers the progress and the end at once (a caller that needs
-    // the result now: a test, a window being closed).
+    // the result now: a test, a benchmark). Questions the work asks meanwhile are answered.
     void finishNow();
+    // finishNow() for every task still running (tests: a click's work done before checking).
+    static void finishAll();
 
     // Runs fn on the GUI thread and waits for its end: a question asked half-way.
     static void runOnGuiThread(QObject* context, const std::function<void()>& fn);
 
+    ~BackgroundTask() override;
+
 private:
-    BackgroundTask() = default;
+    BackgroundTask();
     void run(const db::Database& db, const Work& work);
     void postProgress(int step, int stepCount, const QString& what);
 

@@ -3,13 +3,13 @@
 #include "dialogs.h"
 #include "edit_window.h"
 #include "register_window.h"
+#include "task_dialog.h"
 #include "table_import.h"
 #include "xlsx_writer.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QProgressDialog>
 
 namespace vk::ui {
 
@@ -46,28 +46,22 @@ imports::ValueKind importKind(FieldKind kind)
     }
 }
 
-// A percentage gauge over a long task; "Annuler" stops it.
-class Gauge {
-public:
-    Gauge(QWidget* parent, const QString& text)
-        : m_dialog(text, QStringLiteral("Annuler"), 0, 100, parent)
-    {
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(300);
-        m_dialog.setAutoClose(false);
-        m_dialog.setAutoReset(false);
-    }
-    imports::Progress callback()
-    {
-        return [this](qint64 done, qint64 total) {
-            m_dialog.setValue(total > 0 ? int(done * 100 / total) : 100);
-            return !m_dialog.wasCanceled();
-        };
-    }
+// Progress of a worker's task as the spreadsheet code reports it; false once cancelled.
+imports::Progress reportTo(const TaskControl& control)
+{
+    return [&control](qint64 done, qint64 total) {
+        control.report(int(done), int(total), QString());
+        return !control.cancelled();
+    };
+}
 
-private:
-    QProgressDialog m_dialog;
-};
+// Waits for a task started by runWithProgress and gives what its done saw.
+Status finishNow(QPointer<BackgroundTask> task, const std::optional<Status>& outcome)
+{
+    if (task)
+        task->finishNow();
+    return outcome.value_or(Status(Error::of(QStringLiteral("Tâche interrompue."))));
+}
 
 QVariant fixedValue(const QVariantMap& fixed, const QString& column)
 {
@@ -135,38 +129,58 @@ QString spreadsheetFilter()
     return QStringLiteral("Classeurs (*.xlsx *.xls *.csv);;Tous les fichiers (*)");
 }
 
-Status exportShownRows(RegisterWindow& window, const QString& path)
+QPointer<BackgroundTask> startExport(RegisterWindow& window, const QString& path,
+                                     std::function<void(const Status&)> done)
 {
     const data::TableDescriptor& d = window.descriptor();
     data::Dataset& ds = window.dataset();
-    if (ds.sql().isEmpty())
-        return Error::of(QStringLiteral("Le registre n'est pas ouvert."));
+    if (ds.sql().isEmpty()) {
+        done(Error::of(QStringLiteral("Le registre n'est pas ouvert.")));
+        return nullptr;
+    }
     // The rows the register shows, read again as a whole (the grid fetches lazily).
     const bool ownLayout = !d.exportSelect.isEmpty();
-    auto rows = window.context().db().query(ownLayout ? d.exportSelect : ds.sql(), ds.params());
-    if (!rows)
-        return rows.error();
-    std::vector<imports::ExportColumn> columns;
-    std::vector<int> source;
-    for (const data::GridColumn& c : ownLayout ? d.exportColumns : d.columns) {
-        const int index = rows->indexOf(c.column);
-        if (c.hidden || index < 0)
-            continue;
-        columns.push_back({c.title, exportKind(c.kind)});
-        source.push_back(index);
-    }
-    Gauge gauge(&window, QStringLiteral("Export Excel en cours..."));
-    imports::ExportOptions options;
-    options.progress = gauge.callback();
-    return imports::writeXlsx(
-        path, columns, int(rows->rows.size()),
-        [&](int r) {
-            QVariantList out;
-            for (int i : source)
-                out << rows->rows[size_t(r)][size_t(i)];
-            return out;
-        },
-        options);
+    std::vector<data::GridColumn> shown;
+    for (const data::GridColumn& c : ownLayout ? d.exportColumns : d.columns)
+        if (!c.hidden)
+            shown.push_back(c);
+    auto work = [path, shown, sql = ownLayout ? d.exportSelect : ds.sql(),
+                 params = ds.params()](const db::Database& db,
+                                       const TaskControl& control) -> Status {
+        auto rows = db.query(sql, params);
+        if (!rows)
+            return rows.error();
+        std::vector<imports::ExportColumn> columns;
+        std::vector<int> source;
+        for (const data::GridColumn& c : shown) {
+            const int index = rows->indexOf(c.column);
+            if (index < 0)
+                continue;
+            columns.push_back({c.title, exportKind(c.kind)});
+            source.push_back(index);
+        }
+        imports::ExportOptions options;
+        options.progress = reportTo(control);
+        return imports::writeXlsx(
+            path, columns, int(rows->rows.size()),
+            [&](int r) {
+                QVariantList out;
+                for (int i : source)
+                    out << rows->rows[size_t(r)][size_t(i)];
+                return out;
+            },
+            options);
+    };
+    return runWithProgress(&window, window.context().db(),
+                           QStringLiteral("Export Excel en cours..."), std::move(work),
+                           std::move(done));
+}
+
+Status exportShownRows(RegisterWindow& window, const QString& path)
+{
+    std::optional<Status> outcome;
+    auto task = startExport(window, path, [&outcome](const Status& s) { outcome = s; });
+    return finishNow(task, outcome);
 }
 
 void runExportCommand(RegisterWindow& window, const QString& suggestedPath)
@@ -177,22 +191,25 @@ void runExportCommand(RegisterWindow& window, const QString& suggestedPath)
         return;
     if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".xlsx");
-    Status s = exportShownRows(window, path);
-    if (!s && !imports::isCancelled(s.error()))
-        showError(&window, s.error().withContext(QStringLiteral("L'export Excel vers « %1 » a "
-                                                                "échoué")
-                                                     .arg(QDir::toNativeSeparators(path))));
+    QPointer<RegisterWindow> shown(&window);
+    startExport(window, path, [shown, path](const Status& s) {
+        if (shown && !s && !imports::isCancelled(s.error()))
+            showError(shown, s.error().withContext(QStringLiteral("L'export Excel vers « %1 » a "
+                                                                  "échoué")
+                                                       .arg(QDir::toNativeSeparators(path))));
+    });
 }
 
-Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
-                               const RegisterImport& import)
+namespace {
+
+// The import itself, on the worker's attachment.
+Result<int> importFile(const db::Database& db, const data::TableDescriptor& d,
+                       const QString& path, const RegisterImport& import,
+                       const TaskControl& control)
 {
-    const data::TableDescriptor& d = window.descriptor();
     const bool otherTable = !import.table.isEmpty();
     const std::vector<data::ImportColumn>& columns = otherTable ? import.columns
                                                                 : d.importColumns;
-    if (columns.empty())
-        return Error::of(QStringLiteral("Ce registre n'a pas de modèle d'importation."));
     auto book = imports::readSpreadsheet(path);
     if (!book)
         return book.error();
@@ -216,9 +233,49 @@ Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
                 imports::ImportColumn::at(c.letter, c.column, importKind(c.kind)));
     }
     VK_TRY(checkFixedCells(sheet, job, checked, file));
-    Gauge gauge(&window, QStringLiteral("Importation de « %1 » en cours...").arg(file));
-    job.progress = gauge.callback();
-    return imports::importSheet(window.context().db(), sheet, job, file);
+    job.progress = reportTo(control);
+    return imports::importSheet(db, sheet, job, file);
+}
+
+} // namespace
+
+QPointer<BackgroundTask> startRegisterImport(RegisterWindow& window, const QString& path,
+                                             const RegisterImport& import,
+                                             std::function<void(const Result<int>&)> done)
+{
+    const data::TableDescriptor& d = window.descriptor();
+    const std::vector<data::ImportColumn>& columns = import.table.isEmpty() ? d.importColumns
+                                                                            : import.columns;
+    if (columns.empty()) {
+        done(Error::of(QStringLiteral("Ce registre n'a pas de modèle d'importation.")));
+        return nullptr;
+    }
+    auto imported = std::make_shared<int>(0);
+    return runWithProgress(
+        &window, window.context().db(),
+        QStringLiteral("Importation de « %1 » en cours...").arg(QFileInfo(path).fileName()),
+        [imported, d, path, import](const db::Database& db, const TaskControl& control)
+            -> Status {
+            auto rows = importFile(db, d, path, import, control);
+            if (!rows)
+                return rows.error();
+            *imported = *rows;
+            return {};
+        },
+        [imported, done = std::move(done)](const Status& status) {
+            done(status ? Result<int>(*imported) : Result<int>(status.error()));
+        });
+}
+
+Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
+                               const RegisterImport& import)
+{
+    std::optional<Result<int>> outcome;
+    auto task = startRegisterImport(window, path, import,
+                                    [&outcome](const Result<int>& r) { outcome = r; });
+    if (task)
+        task->finishNow();
+    return outcome.value_or(Result<int>(Error::of(QStringLiteral("Tâche interrompue."))));
 }
 
 QString defaultImportPath(RegisterWindow& window)
@@ -235,7 +292,8 @@ QString defaultImportPath(RegisterWindow& window)
     return dir.filePath(base + QStringLiteral(".xls"));
 }
 
-void runImportCommand(RegisterWindow& window, const RegisterImport& import)
+void runImportCommand(RegisterWindow& window, const RegisterImport& import,
+                      std::function<void()> afterwards)
 {
     if (window.editor()) {
         warn(&window, QStringLiteral("Fermez la fenêtre de mise à jour avant d'importer."));
@@ -247,20 +305,27 @@ void runImportCommand(RegisterWindow& window, const RegisterImport& import)
                    defaultImportPath(window), spreadsheetFilter());
     if (path.isEmpty())
         return;
-    auto imported = importIntoRegister(window, path, import);
-    if (Status s = window.reopen(); !s)
-        showError(&window, s.error());
-    if (!imported) {
-        if (imports::isCancelled(imported.error()))
-            inform(&window, imported.error().message);
-        else
-            showError(&window, imported.error());
-        return;
-    }
-    inform(&window, *imported == 1
-                        ? QStringLiteral("Importation terminée : 1 ligne importée.")
-                        : QStringLiteral("Importation terminée : %1 lignes importées.")
-                              .arg(*imported));
+    QPointer<RegisterWindow> shown(&window);
+    startRegisterImport(window, path, import, [shown, afterwards](const Result<int>& imported) {
+        if (!shown)
+            return;
+        RegisterWindow& window = *shown;
+        if (Status s = window.reopen(); !s)
+            showError(&window, s.error());
+        if (afterwards)
+            afterwards();
+        if (!imported) {
+            if (imports::isCancelled(imported.error()))
+                inform(&window, imported.error().message);
+            else
+                showError(&window, imported.error());
+            return;
+        }
+        inform(&window, *imported == 1
+                            ? QStringLiteral("Importation terminée : 1 ligne importée.")
+                            : QStringLiteral("Importation terminée : %1 lignes importées.")
+                                  .arg(*imported));
+    });
 }
 
 } // namespace vk::ui

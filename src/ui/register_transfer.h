@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_task.h"
 #include "result.h"
 #include "table_descriptor.h"
 
@@ -37,8 +38,12 @@ QString spreadsheetFilter();
 // Writes the rows the register shows (its scope, search and order; every row, not only
 // those fetched so far) to an .xlsx file: one column per visible grid column under its
 // title, amounts as numbers with three decimals. A descriptor with an export layout of its
-// own (exportSelect, exportColumns) writes that instead. A progress dialog lets the user stop;
-// nothing is left on disk then (the error satisfies imports::isCancelled()).
+// own (exportSelect, exportColumns) writes that instead, on a worker thread. A progress
+// dialog lets the user stop; nothing is left on disk then (the error satisfies
+// imports::isCancelled()). done runs on the GUI thread at the end.
+QPointer<BackgroundTask> startExport(RegisterWindow& window, const QString& path,
+                                     std::function<void(const Status&)> done);
+// The same, waiting for the end.
 Status exportShownRows(RegisterWindow& window, const QString& path);
 
 // "Export Excel": asks where to write (suggested path), exports, and tells a failure in
@@ -63,7 +68,12 @@ struct RegisterImport {
 // Imports every data row of the file's first sheet into the register's table through
 // the descriptor's import columns (letters), from the descriptor's first data row, as one
 // unit: the first bad row stops everything and is named with its row, column and value.
-// A progress dialog lets the user stop (nothing kept). Returns the rows imported.
+// It runs on a worker thread; a progress dialog lets the user stop (nothing kept). done gets
+// the rows imported, on the GUI thread.
+QPointer<BackgroundTask> startRegisterImport(RegisterWindow& window, const QString& path,
+                                             const RegisterImport& import,
+                                             std::function<void(const Result<int>&)> done);
+// The same, waiting for the end.
 Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
                                const RegisterImport& import = {});
 
@@ -71,8 +81,10 @@ Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
 // templates directory, with the first of .xlsx, .xls, .csv that exists (.xls otherwise).
 QString defaultImportPath(RegisterWindow& window);
 
-// "Importation": asks for the file (default above), imports, reloads the register and
-// tells the result or the error. Refused while an edit window of the register is open.
-void runImportCommand(RegisterWindow& window, const RegisterImport& import = {});
+// "Importation": asks for the file (default above), imports on a worker thread, then reloads
+// the register, runs afterwards and tells the result or the error. Refused while an edit
+// window of the register is open.
+void runImportCommand(RegisterWindow& window, const RegisterImport& import = {},
+                      std::function<void()> afterwards = {});
 
 } // namespace vk::ui

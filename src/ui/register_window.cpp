@@ -491,7 +491,7 @@ Status RegisterWindow::refreshTotals()
 QString RegisterWindow::totalText(int index)
 {
     if (m_totalsPending)
-        refreshTotals();
+        refreshTotals().ok();  // starts them; an error shows when they end
     if (m_totalsTask)
         m_totalsTask->finishNow();
     return index >= 0 && size_t(index) < m_totalValues.size() ? m_totalValues[size_t(index)]->text()

@@ -103,6 +103,7 @@ public:
     Status refreshTotals();
     // A total as shown, once the totals being computed are in.
     QString totalText(int index);
+    bool totalsRunning() const { return m_totalsTask != nullptr; }
 
     // Extra command: a button before "Fermer" and, when inMenu, a pop-up menu item.
     QPushButton* addCommand(const QString& caption, std::function<void()> action,

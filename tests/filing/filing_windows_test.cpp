@@ -316,7 +316,7 @@ TEST(GenerationWindow, AnnulerStopsItWithNothingChanged)
     ui::setMessageHook([&](ui::MessageKind, const QString&, const QString& text) {
         asked << text;
         runningWhileAsked = g->isRunning() && !g->findChild<QPushButton*>("OK")->isEnabled();
-        click(g, "Annuler");
+        QTest::mouseClick(g->cancelButton(), Qt::LeftButton);  // the work waits for this answer
         return true;  // "file through": the cancel is heard all the same
     });
     QSignalSpy done(g, &GenerationWindow::generationFinished);

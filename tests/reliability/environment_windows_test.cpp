@@ -124,12 +124,14 @@ TEST(BadEnvironment, AFileThatCannotBeWrittenIsToldAndTheWindowAndTheEarlierFile
         return xlsx;
     });
     ui::runExportCommand(*annex, xlsx);
+    test::settle();  // the export runs on its worker
     ASSERT_TRUE(QFile::exists(xlsx)) << messages.last().toStdString();
     const auto exported = filesIn(out);
     messages.clear();
     {
         FullDisk full(512);
         ui::runExportCommand(*annex, xlsx);
+        test::settle();
     }
     ui::setFileChooserHook({});
     ASSERT_EQ(messages.texts().size(), 1);

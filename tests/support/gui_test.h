@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_task.h"
 #include "dialogs.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ private:
 // Lets posted events (deferred deletes, layouts) run.
 inline void settle()
 {
+    // The work a click started on a worker thread ends first, as if the user waited for it.
+    ui::BackgroundTask::finishAll();
     for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,5 +1,7 @@
 #include "tej_generation_window.h"
 
+#include "task_dialog.h"
+
 #include "dialogs.h"
 #include "tej_declaration.h"
 #include "window_support.h"
@@ -102,7 +104,7 @@ TejGenerationWindow::TejGenerationWindow(ui::AppContext& context, int declaratio
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(commandButton(this, QStringLiteral("OK Générer"), [this] { generate(); }));
+    buttons->addWidget(commandButton(this, QStringLiteral("OK Générer"), [this] { start(); }));
     buttons->addWidget(commandButton(this, QStringLiteral("Fermer"), [this] {
         ui::closeWindow(this);
     }));
@@ -110,21 +112,45 @@ TejGenerationWindow::TejGenerationWindow(ui::AppContext& context, int declaratio
     resize(640, 340);
 }
 
-bool TejGenerationWindow::generate()
+QPointer<ui::BackgroundTask> TejGenerationWindow::start()
 {
+    if (m_task)
+        return nullptr;
     if (!m_context.isConnected()) {
         ui::showError(this, Error::of(m_context.connectionError()));
-        return false;
+        return nullptr;
     }
-    auto path = writeTejFile(m_context.db(), m_declaration,
-                             QDir::fromNativeSeparators(m_directory->text().trimmed()));
-    if (!path) {
-        ui::showError(this, path.error());  // the window stays open
-        return false;
-    }
-    ui::inform(this, QStringLiteral("Fichier XML crée"));
-    ui::closeWindow(this);
-    return true;
+    m_written = false;
+    m_task = ui::runWithProgress(
+        this, m_context.db(), QStringLiteral("Écriture du fichier XML en cours..."),
+        [declaration = m_declaration,
+         directory = QDir::fromNativeSeparators(m_directory->text().trimmed())](
+            const db::Database& db, const TaskControl& control) -> Status {
+            auto path = writeTejFile(db, declaration, directory);
+            if (!path)
+                return path.error();
+            return {};
+        },
+        [this](const Status& status) {
+            m_task = nullptr;
+            if (!status) {
+                if (!status.error().cancelled)
+                    ui::showError(this, status.error());  // the window stays open
+                return;
+            }
+            m_written = true;
+            ui::inform(this, QStringLiteral("Fichier XML crée"));
+            ui::closeWindow(this);
+        });
+    return m_task;
+}
+
+bool TejGenerationWindow::generate()
+{
+    QPointer<TejGenerationWindow> self(this);
+    if (auto task = start())
+        task->finishNow();
+    return self && m_written;
 }
 
 } // namespace vk::monthly

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app_context.h"
+#include "background_task.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLineEdit;
@@ -17,13 +19,18 @@ public:
     TejGenerationWindow(ui::AppContext& context, int declaration, QWidget* parent = nullptr);
 
     QLineEdit* directoryEdit() const { return m_directory; }
-    // "OK Générer": true when the file was written (the window then closes).
+    // "OK Générer": writes the file on a worker thread, a progress dialog over the window
+    // ("Annuler" leaves the earlier file); the window closes once it is written.
+    QPointer<ui::BackgroundTask> start();
+    // The same, waiting for the end: true when the file was written.
     bool generate();
 
 private:
     ui::AppContext& m_context;
     int m_declaration;
     QLineEdit* m_directory = nullptr;
+    QPointer<ui::BackgroundTask> m_task;
+    bool m_written = false;
 };
 
 } // namespace vk::monthly

@@ -75,9 +75,7 @@ void addImportCommand(RegisterWindow& window, const QString& caption, const QStr
             vk::ui::RegisterImport forRegister = import;
             forRegister.fixedValues = {{QStringLiteral("CODESOCIETE"), window.companyCode()},
                                        {QStringLiteral("EXERCICE"), window.exercise()}};
-            vk::ui::runImportCommand(window, forRegister);
-            if (afterwards)
-                afterwards();
+            vk::ui::runImportCommand(window, forRegister, afterwards);
         },
         hint);
 }

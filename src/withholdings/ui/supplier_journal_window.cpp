@@ -114,8 +114,9 @@ void SupplierJournalRules::install(RegisterWindow& window)
     vk::ui::RegisterImport lines;
     lines.table = QStringLiteral("RTENUEALASOURCE");
     lines.columns = certificateLineImportColumns();
-    lines.beforePost = [&window](data::Dataset& line) {
-        return placeUnderCertificate(window.context().db(), line);
+    // On the import's own attachment (its worker thread), where the lines are written.
+    lines.beforePost = [](data::Dataset& line) {
+        return placeUnderCertificate(line.database(), line);
     };
     // The lines box shows every line: those just imported too.
     addImportCommand(window, QStringLiteral("Import Détail"),
