@@ -8,6 +8,7 @@
 #include "app_context.h"
 #include "bench_commands.h"
 #include "datasets.h"
+#include "dialogs.h"
 #include "edit_window.h"
 #include "filing_format.h"
 #include "generation_window.h"
@@ -142,6 +143,8 @@ int runWorkerBench(const Options& options)
     const QString dataDir = options.text(QStringLiteral("--data"));
     const int runs = options.number(QStringLiteral("--runs"), 3);
     Series generationStall, importStall;
+    // The warnings before filing are answered "file through", the end messages at once.
+    ui::setMessageHook([](ui::MessageKind, const QString&, const QString&) { return true; });
     {
         ui::AppContext context(Settings::load(iniPath(dataDir, QStringLiteral("filing"))));
         if (Status s = context.connect(); !s)
@@ -249,3 +252,4 @@ int runFreshGenerationBench(const Options& options)
 }
 
 } // namespace vk::bench
+

@@ -21,8 +21,21 @@ constexpr int kCompressionLevel = 1;
 
 } // namespace
 
-Result<int> recordFiling(const db::Database& db, const FilingRecord& record)
+void packFiles(std::vector<FiledFile>& files)
 {
+    for (FiledFile& file : files) {
+        if (!file.sha256.isEmpty())
+            continue;
+        QByteArray packed = qCompress(file.bytes, kCompressionLevel);
+        file.packed = packed.size() < file.bytes.size() ? std::move(packed) : QByteArray();
+        file.sha256 = sha256(file.bytes);
+    }
+}
+
+Result<int> recordFiling(const db::Database& db, const FilingRecord& given)
+{
+    FilingRecord record = given;
+    packFiles(record.files);
     int number = 0;
     Status s = db.runAtomically([&]() -> Status {
         auto next = db.scalar(QStringLiteral("SELECT GEN_ID(GEN_DEPOT, 1) FROM RDB$DATABASE"));
@@ -49,16 +62,15 @@ Result<int> recordFiling(const db::Database& db, const FilingRecord& record)
         if (!insert)
             return insert.error();
         for (const FiledFile& file : record.files) {
-            const QByteArray packed = qCompress(file.bytes, kCompressionLevel);
-            const bool compressed = packed.size() < file.bytes.size();
+            const bool compressed = !file.packed.isEmpty();
             insert->clearBindings();
             insert->bind(QStringLiteral("n"), number)
                 .bind(QStringLiteral("name"), file.name)
                 .bind(QStringLiteral("size"), qlonglong(file.bytes.size()))
-                .bind(QStringLiteral("sha"), sha256(file.bytes))
+                .bind(QStringLiteral("sha"), file.sha256)
                 .bind(QStringLiteral("compressed"),
                       compressed ? QStringLiteral("O") : QStringLiteral("N"))
-                .bind(QStringLiteral("content"), compressed ? packed : file.bytes);
+                .bind(QStringLiteral("content"), compressed ? file.packed : file.bytes);
             auto done = insert->execute();
             if (!done)
                 return done.error().withContext(file.name);

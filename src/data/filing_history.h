@@ -20,7 +20,14 @@ inline constexpr const char* kTejFiling = "TEJ";
 struct FiledFile {
     QString name;
     QByteArray bytes;
+    // As stored, once packFiles() ran (recordFiling packs what is not packed yet).
+    QByteArray packed;  // compressed, or empty when compressing does not shrink it
+    QString sha256;
 };
+
+// Compresses and fingerprints the files as recordFiling stores them: callable on another
+// thread while the files are being written.
+void packFiles(std::vector<FiledFile>& files);
 
 struct FilingRecord {
     QString company;

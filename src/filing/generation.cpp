@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <future>
 #include <memory>
 
 namespace vk::filing {
@@ -145,16 +146,23 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
     GenerationReport& result = prepared.report;
 
     control.report(kStepCount - 1, kStepCount, QStringLiteral("Écriture des fichiers"));
-    VK_TRY(writeFilesTogether(request.directory, prepared.files));
-    // The new files are in place: their record in the history completes even after SIGTERM.
-    InterruptionShield filesWritten;
     history::FilingRecord filed{request.company, request.exercise.toInt(), 0,
                                 QString::fromLatin1(history::kDeclarationFiling),
                                 QDir(request.directory).absolutePath(), {}};
-    for (OutputFile& f : prepared.files) {
+    for (const OutputFile& f : prepared.files) {
         result.files << f.name;
-        filed.files.push_back({f.name, std::move(f.content)});
+        filed.files.push_back({f.name, f.content, {}, {}});  // shared, not copied
     }
+    // The history's copies are compressed on the other core while the files are written.
+    std::future<void> packing;
+    if (request.keepInHistory)
+        packing = std::async(std::launch::async, [&filed] { history::packFiles(filed.files); });
+    Status written = writeFilesTogether(request.directory, prepared.files);
+    if (packing.valid())
+        packing.wait();
+    VK_TRY(written);
+    // The new files are in place: their record in the history completes even after SIGTERM.
+    InterruptionShield filesWritten;
     if (request.keepInHistory) {
         auto number = history::recordFiling(db, filed);
         if (!number)
