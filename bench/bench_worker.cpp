@@ -113,11 +113,12 @@ Status resetToImported(const QString& path)
                                               QStringLiteral("-sweep"), path});
 }
 
-// The engine's own set-based work on the same rows, as one isql-fb process: an ordered read
-// of every annex, one UPDATE per annex writing its computed columns, one commit.
+// The engine's own set-based work on the same rows, as one isql-fb process: one UPDATE per
+// annex writing its computed columns, an ordered read of every annex inside the engine (a
+// block walking the rows, so that isql formats nothing), one commit.
 QString floorScript(const QString& path)
 {
-    QString sql = QStringLiteral("CONNECT '%1' USER 'SYSDBA';\nSET HEADING OFF;\n").arg(path);
+    QString sql = QStringLiteral("CONNECT '%1' USER 'SYSDBA';\nSET TERM ^;\n").arg(path);
     const QString key = QStringLiteral(" WHERE %1 = '%2' AND EXERCICE = '%3'");
     for (int annex = 1; annex <= 7; ++annex) {
         const QString where =
@@ -126,12 +127,14 @@ QString floorScript(const QString& path)
         for (const QString& c : annexes::annexRules(annex)->computedColumns())
             sets << c + QStringLiteral(" = 0");
         if (!sets.isEmpty())
-            sql += QStringLiteral("UPDATE %1 SET %2%3;\n")
+            sql += QStringLiteral("UPDATE %1 SET %2%3^\n")
                        .arg(filing::annexTable(annex), sets.join(u", "), where);
-        sql += QStringLiteral("SELECT * FROM %1%2 ORDER BY NUMEROORDRE;\n")
+        sql += QStringLiteral("EXECUTE BLOCK AS DECLARE n INTEGER = 0; DECLARE o INTEGER; BEGIN "
+                              "FOR SELECT NUMEROORDRE FROM %1%2 ORDER BY NUMEROORDRE INTO :o DO "
+                              "n = n + 1; END^\n")
                    .arg(filing::annexTable(annex), where);
     }
-    return sql + QStringLiteral("COMMIT;\n");
+    return sql + QStringLiteral("COMMIT^\n");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+#include <future>
+
 namespace vk::history {
 
 namespace {
@@ -23,13 +25,23 @@ constexpr int kCompressionLevel = 1;
 
 void packFiles(std::vector<FiledFile>& files)
 {
+    // The fingerprints on a thread of their own: they cost about twice the compression.
+    std::vector<QString> fingerprints(files.size());
+    auto fingerprinting = std::async(std::launch::async, [&] {
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i].sha256.isEmpty())
+                fingerprints[i] = sha256(files[i].bytes);
+    });
     for (FiledFile& file : files) {
         if (!file.sha256.isEmpty())
             continue;
         QByteArray packed = qCompress(file.bytes, kCompressionLevel);
         file.packed = packed.size() < file.bytes.size() ? std::move(packed) : QByteArray();
-        file.sha256 = sha256(file.bytes);
     }
+    fingerprinting.wait();
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].sha256.isEmpty())
+            files[i].sha256 = fingerprints[i];
 }
 
 Result<int> recordFiling(const db::Database& db, const FilingRecord& given)
