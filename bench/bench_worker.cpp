@@ -163,6 +163,7 @@ int runWorkerBench(const Options& options)
         QTemporaryDir out;
         window->directoryEdit()->setText(out.path());
         window->show();
+        waitFor([&] { return !window->isRunning(); });  // its recap and checks
         for (int run = 0; run < runs; ++run) {
             StallProbe probe;
             QApplication::processEvents();

@@ -45,29 +45,66 @@ GenerationWindow* GenerationWindow::open(vk::ui::AppContext& context, QWidget* p
         vk::ui::warn(parent, noCompanyMessage());
         return nullptr;
     }
-    auto computed = RecapCorrections::instance().recompute(context.db(), active.code,
-                                                           active.exercise);
-    if (!computed) {
-        vk::ui::showError(parent, computed.error());
-        return nullptr;
-    }
-    // What the tax administration may refuse, to read before pressing "OK".
-    auto warnings = checkBeforeFiling(context.db(), active.code, active.exercise);
-    if (!warnings) {
-        vk::ui::showError(parent, warnings.error());
-        return nullptr;
-    }
-    auto disagreements = reconciliation::reconciliationWarnings(context.db(), active.code,
-                                                                active.exercise);
-    if (!disagreements) {
-        vk::ui::showError(parent, disagreements.error());
-        return nullptr;
-    }
-    warnings->insert(warnings->end(), disagreements->begin(), disagreements->end());
     auto* window = new GenerationWindow(context, active.code, active.exercise, parent);
-    window->showPresence(computed->present);
-    window->showWarnings(*warnings);
+    window->prepare();
     return window;
+}
+
+void GenerationWindow::prepare()
+{
+    // What the tax administration may refuse, to read before pressing "OK": the recap
+    // computed again (with the open recap windows' corrections), the pre-filing checks and the
+    // reconciliation, on a worker; the window shows at once and fills in when they are done.
+    struct Outcome {
+        AnnexPresence present{};
+        std::vector<FilingWarning> warnings;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    setRunning(true);
+    m_ok->setEnabled(false);
+    showProgress(0, 0, QStringLiteral("Calcul du tableau récapitulatif et contrôles avant "
+                                      "dépôt…"));
+    m_task = vk::ui::BackgroundTask::start(
+        m_context.db(),
+        [outcome, company = m_company, exercise = m_exercise,
+         corrections = RecapCorrections::instance().corrections(m_company, m_exercise)](
+            const db::Database& db, const TaskControl& control) -> Status {
+            auto computed = computeRecap(db, company, exercise);
+            if (!computed)
+                return computed.error();
+            for (const RecapCorrection& c : corrections) {
+                VK_TRY(applyCorrection(computed->lines, c));
+                VK_TRY(correctRecapLine(db, c));
+            }
+            outcome->present = computed->present;
+            VK_TRY(control.checkCancelled());
+            auto warnings = checkBeforeFiling(db, company, exercise);
+            if (!warnings)
+                return warnings.error();
+            auto disagreements = reconciliation::reconciliationWarnings(db, company, exercise);
+            if (!disagreements)
+                return disagreements.error();
+            outcome->warnings = std::move(*warnings);
+            outcome->warnings.insert(outcome->warnings.end(), disagreements->begin(),
+                                     disagreements->end());
+            return db.commitRetaining();
+        },
+        this, {},
+        [this, outcome](const Status& status) {
+            m_task = nullptr;
+            setRunning(false);
+            showProgress(0, 1, QString());
+            if (!status) {
+                // Nothing to file from: the window goes, the reason in a message.
+                if (!status.error().cancelled)
+                    vk::ui::showError(this, status.error());
+                vk::ui::closeWindow(this);
+                return;
+            }
+            RecapCorrections::instance().notifyRewritten(m_company, m_exercise);
+            showPresence(outcome->present);
+            showWarnings(outcome->warnings);
+        });
 }
 
 GenerationWindow::GenerationWindow(vk::ui::AppContext& context, const QString& company,

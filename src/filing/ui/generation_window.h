@@ -26,8 +26,9 @@ namespace vk::filing::ui {
 class GenerationWindow : public QWidget {
     Q_OBJECT
 public:
-    // Computes the recap of the active company and exercise (keeping the corrections of the
-    // open recap windows) and builds the window; no window when that fails (error shown).
+    // Builds the window of the active company and exercise, then computes its recap (keeping
+    // the corrections of the open recap windows) and the warnings before filing on a worker;
+    // the window closes when that fails (error shown). No window without a company.
     static GenerationWindow* open(vk::ui::AppContext& context, QWidget* parent = nullptr);
 
     const QString& company() const { return m_company; }
@@ -63,6 +64,7 @@ private:
     GenerationWindow(vk::ui::AppContext& context, const QString& company,
                      const QString& exercise, QWidget* parent);
     void buildUi();
+    void prepare();
     void showPresence(const AnnexPresence& present);
     void showWarnings(const std::vector<FilingWarning>& warnings);
     void showProgress(int step, int stepCount, const QString& what);
