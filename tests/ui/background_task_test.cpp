@@ -1,10 +1,15 @@
 // Long work on a worker thread: its own attachment, its progress, its cancel and its end.
 
 #include "background_task.h"
+#include "task_dialog.h"
 #include "gui_test.h"
 #include "test_database.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 
@@ -125,4 +130,41 @@ TEST(BackgroundTask, ACancelStopsTheRunningStatement)
     ASSERT_TRUE(out.ended);
     ASSERT_FALSE(out.status.ok());
     EXPECT_TRUE(out.status.error().cancelled) << out.status.error().message.toStdString();
+}
+
+// The progress dialog over a window: the step told, a gauge, and "Annuler" stopping the work,
+// after which it goes.
+TEST(TaskDialog, ShowsTheStepAndAnnulerStopsTheWork)
+{
+    test::TestDatabase t(true);
+    QWidget window;
+    window.resize(800, 500);
+    window.show();
+    bool ended = false;
+    Status status;
+    auto task = ui::runWithProgress(
+        &window, t.db(), QStringLiteral("Importation de « annexe2.xlsx » en cours..."),
+        [](const db::Database&, const TaskControl& control) -> Status {
+            control.report(3, 10, QString());
+            while (!control.cancelled())
+                QThread::msleep(1);
+            return control.checkCancelled();
+        },
+        [&](const Status& s) {
+            ended = true;
+            status = s;
+        });
+    auto* dialog = window.findChild<ui::TaskDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QProgressBar*>()->value() == 3; },
+                                30000));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>()->text(), "Importation de « annexe2.xlsx » en cours...");
+    if (const QString dir = qEnvironmentVariable("VK_SCREENSHOT_DIR"); !dir.isEmpty())
+        dialog->grab().save(QDir(dir).filePath("progression.png"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Annuler"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+    EXPECT_TRUE(status.error().cancelled);
+    test::settle();
+    EXPECT_EQ(window.findChild<ui::TaskDialog*>(), nullptr);
 }
