@@ -16,6 +16,7 @@ int runAnnexesFromJournalBench(const Options& options);
 int runDashboardBench(const Options& options);
 int runWorkerBench(const Options& options);
 int runFreshGenerationBench(const Options& options);
+int runImportFloorBench(const Options& options);
 // One bare read of the large employer's annex rows (for profiling).
 int runFloorOnce(const Options& options);
 

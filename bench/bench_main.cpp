@@ -46,7 +46,8 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) {
         QTextStream(stderr) << "usage: veskaro-bench generate|filing|floor|batch|register|"
-                               "transfer|tej|reconcile|start|journal|dashboard|worker|fresh|sample "
+                               "transfer|import-floor|tej|reconcile|start|journal|dashboard|worker|fresh|"
+                               "sample "
                                "--data DIR"
                             << Qt::endl;
         return 2;
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
         return runDashboardBench(options);
     if (args.front() == QLatin1String("worker"))
         return runWorkerBench(options);
+    if (args.front() == QLatin1String("import-floor"))
+        return runImportFloorBench(options);
     if (args.front() == QLatin1String("fresh"))
         return runFreshGenerationBench(options);
     QTextStream(stderr) << "unknown command: " << args.front() << Qt::endl;

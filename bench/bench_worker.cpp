@@ -255,5 +255,75 @@ int runFreshGenerationBench(const Options& options)
     return 0;
 }
 
-} // namespace vk::bench
+// The engine inserting an import's rows itself: one isql-fb process, INSERT … SELECT of the
+// large employer's Annex II rows into the import company (the same table and indexes, forced
+// writes, the history's triggers off), scaled to the import's 50,000 rows.
+int runImportFloorBench(const Options& options)
+{
+    const QString dataDir = options.text(QStringLiteral("--data"));
+    const int runs = options.number(QStringLiteral("--runs"), 3);
+    const int rows = options.number(QStringLiteral("--rows"), 50000);
+    const QString path = databasePath(dataDir, QStringLiteral("filing"));
+    QStringList columns;
+    int available = 0;
+    auto triggers = [&](bool active) -> Status {
+        auto db = db::Database::attach(path);
+        if (!db)
+            return db.error();
+        if (columns.isEmpty()) {
+            auto names = db->query(QStringLiteral(
+                "SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = "
+                "'ANNEXEII' AND RF.RDB$FIELD_NAME <> 'IDENTIFIANT' AND F.RDB$COMPUTED_BLR IS "
+                "NULL ORDER BY RF.RDB$FIELD_POSITION"));
+            if (!names)
+                return names.error();
+            for (const db::Row& r : names->rows)
+                columns << r[0].toString().trimmed();
+            auto count = db->scalar(QStringLiteral("SELECT COUNT(*) FROM ANNEXEII WHERE "
+                                                   "IDENTIFIANT = :c AND EXERCICE = :e"),
+                                    {{QStringLiteral("c"), companyCode(kLargeCompany)},
+                                     {QStringLiteral("e"), kExercise}});
+            if (!count)
+                return count.error();
+            available = count->toInt();
+        }
+        VK_TRY(setHistoryTriggers(*db, active));
+        return db->close();
+    };
+    if (Status s = triggers(false); !s)
+        return fail(s.error());
+    const int n = std::min(rows, available);
+    const QString connect = QStringLiteral("CONNECT '%1' USER 'SYSDBA';\n").arg(path);
+    const QString clear = connect
+                          + QStringLiteral("DELETE FROM ANNEXEII WHERE IDENTIFIANT = '%1';\n"
+                                           "COMMIT;\n")
+                                .arg(companyCode(kImportCompany));
+    const QString insert =
+        connect
+        + QStringLiteral("INSERT INTO ANNEXEII (IDENTIFIANT, %1) SELECT FIRST %2 '%3', %1 FROM "
+                         "ANNEXEII WHERE IDENTIFIANT = '%4' AND EXERCICE = '%5';\nCOMMIT;\n")
+              .arg(columns.join(u", "))
+              .arg(n)
+              .arg(companyCode(kImportCompany), companyCode(kLargeCompany), kExercise);
+    Series floor;
+    for (int run = 0; run < runs; ++run) {
+        if (Status s = runProcess(QStringLiteral("isql-fb"), {QStringLiteral("-q")}, clear); !s)
+            return fail(s.error());
+        auto t = timeOnce([&] {
+            return runProcess(QStringLiteral("isql-fb"), {QStringLiteral("-q")}, insert);
+        });
+        if (!t)
+            return fail(t.error());
+        floor.add(*t * rows / std::max(n, 1));
+    }
+    if (Status s = runProcess(QStringLiteral("isql-fb"), {QStringLiteral("-q")}, clear); !s)
+        return fail(s.error());
+    if (Status s = triggers(true); !s)
+        return fail(s.error());
+    emitResult(QStringLiteral("transfer.floor_rows"), double(n));
+    emitSeries(QStringLiteral("transfer.floor"), floor);
+    return 0;
+}
 
+} // namespace vk::bench
