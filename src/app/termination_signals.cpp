@@ -1,5 +1,6 @@
 #include "termination_signals.h"
 
+#include "background_task.h"
 #include "interruption.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,10 @@ int runEventLoop()
 {
     if (interruptionSignal())
         return interruptedExitStatus();
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    // Work still running on a worker is cancelled and undone before the program ends.
+    ui::BackgroundTask::stopAll();
+    return status;
 }
 
 } // namespace vk::app

@@ -16,6 +16,13 @@ QList<BackgroundTask*>& liveTasks()
     return tasks;
 }
 
+// Set while stopAll() ends the tasks: owners are not called back.
+bool& stopping()
+{
+    static bool stopped = false;
+    return stopped;
+}
+
 } // namespace
 
 // What the worker and the GUI thread both reach: the control, and the worker's attachment
@@ -85,7 +92,7 @@ void BackgroundTask::run(const db::Database& db, const Work& work)
     QMetaObject::invokeMethod(
         this,
         [this, status] {
-            if (m_owner && m_finished)
+            if (m_owner && m_finished && !stopping())
                 m_finished(status);
         },
         Qt::QueuedConnection);
@@ -102,7 +109,7 @@ void BackgroundTask::postProgress(int step, int stepCount, const QString& what)
     QMetaObject::invokeMethod(
         this,
         [this, step, stepCount, what] {
-            if (m_owner && m_progress)
+            if (m_owner && m_progress && !stopping())
                 m_progress(step, stepCount, what);
         },
         Qt::QueuedConnection);
@@ -113,6 +120,21 @@ void BackgroundTask::cancel()
     m_shared->control->cancel();
     QMutexLocker lock(&m_shared->mutex);
     m_shared->worker.cancelOperation();
+}
+
+bool BackgroundTask::isCancelled() const { return m_shared->control->cancelled(); }
+
+void BackgroundTask::stopAll()
+{
+    stopping() = true;
+    std::vector<QPointer<BackgroundTask>> tasks(liveTasks().begin(), liveTasks().end());
+    for (const QPointer<BackgroundTask>& task : tasks)
+        if (task)
+            task->cancel();
+    for (const QPointer<BackgroundTask>& task : tasks)
+        if (task)
+            task->finishNow();  // their last calls are consumed here, unanswered
+    stopping() = false;
 }
 
 bool BackgroundTask::isRunning() const { return m_thread && m_thread->isRunning(); }
@@ -136,7 +158,8 @@ void BackgroundTask::finishAll()
     std::vector<QPointer<BackgroundTask>> tasks(liveTasks().begin(), liveTasks().end());
     for (const QPointer<BackgroundTask>& task : tasks)
         if (task)
-            task->finishNow();
+            task->finishNow();  // their last calls are consumed here, unanswered
+    stopping() = false;
 }
 
 void BackgroundTask::runOnGuiThread(QObject* context, const std::function<void()>& fn)

@@ -38,6 +38,10 @@ public:
     void finishNow();
     // finishNow() for every task still running (tests: a click's work done before checking).
     static void finishAll();
+    // The program ends: every task is cancelled and waited for (its work undone), and no
+    // owner is called back any more.
+    static void stopAll();
+    bool isCancelled() const;
 
     // Runs fn on the GUI thread and waits for its end: a question asked half-way.
     static void runOnGuiThread(QObject* context, const std::function<void()>& fn);

@@ -168,3 +168,27 @@ TEST(TaskDialog, ShowsTheStepAndAnnulerStopsTheWork)
     test::settle();
     EXPECT_EQ(window.findChild<ui::TaskDialog*>(), nullptr);
 }
+
+// The program ending with work running: the work is cancelled and undone, waited for, and
+// its owner no longer called back.
+TEST(BackgroundTask, StopAllCancelsAndWaitsWithoutCallingBack)
+{
+    test::TestDatabase t(true);
+    QObject owner;
+    Outcome out;
+    std::atomic<bool> started{false};
+    start(t.db(), &owner,
+          [&](const db::Database& db, const TaskControl& control) -> Status {
+              VK_TRY(db.execute("INSERT INTO PAYS (CODE, PAYS) VALUES ('ZZ', 'Z')"));
+              started = true;
+              while (!control.cancelled())
+                  QThread::msleep(1);
+              return control.checkCancelled();
+          },
+          out);
+    while (!started)
+        QThread::msleep(1);
+    BackgroundTask::stopAll();
+    EXPECT_FALSE(out.ended);
+    EXPECT_EQ(names(t.db()), 0);
+}

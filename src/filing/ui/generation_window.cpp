@@ -273,6 +273,8 @@ bool GenerationWindow::generate()
     request.confirmWarnings = [this, keptBack](const std::vector<FilingWarning>& warnings) {
         bool file = false;
         vk::ui::BackgroundTask::runOnGuiThread(this, [&] {
+            if (m_task && m_task->isCancelled())
+                return;  // "Annuler" or the program ending: nothing to ask
             showWarnings(warnings);
             m_warnings->scrollToTop();
             file = vk::ui::ask(
