@@ -14,7 +14,6 @@
 #include "random_data.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -191,16 +190,8 @@ int runBatchBench(const Options& options)
     const int runs = options.number(QStringLiteral("--runs"), 2);
     const QString cli = options.text(QStringLiteral("--cli"), QStringLiteral(VK_CLI_PATH));
     const QString ini = iniPath(dataDir, QStringLiteral("office"));
-    auto runCli = [&](const QStringList& args) -> Status {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(cli, QStringList{QStringLiteral("--ini"), ini} + args);
-        if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit
-            || p.exitCode() != 0)
-            return Error::of(QStringLiteral("veskaro-cli %1 a échoué (%2)")
-                                 .arg(args.join(u' ')).arg(p.exitCode()));
-        (void)p.readAllStandardOutput();
-        return {};
+    auto runCli = [&](const QStringList& args) {
+        return runProcess(cli, QStringList{QStringLiteral("--ini"), ini} + args);
     };
     Series loop, batch;
     for (int run = 0; run < runs; ++run) {

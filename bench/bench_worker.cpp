@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -68,21 +67,6 @@ void waitFor(const std::function<bool()>& done)
     timer.start();
     while (!done() && timer.elapsed() < 600000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
-Status runProcess(const QString& program, const QStringList& args, const QString& input = {})
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!input.isEmpty()) {
-        p.write(input.toUtf8());
-        p.closeWriteChannel();
-    }
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return Error::of(QStringLiteral("%1 a échoué (%2)").arg(program).arg(p.exitCode()));
-    return {};
 }
 
 // The large employer's rows as a spreadsheet import leaves them: the columns the
@@ -219,16 +203,17 @@ int runFreshGenerationBench(const Options& options)
     const QString ini = iniPath(dataDir, QStringLiteral("filing"));
     QTemporaryDir out;
     const QString script = floorScript(path);
+    auto generate = [&] {
+        return runProcess(cli, {QStringLiteral("--ini"), ini, QStringLiteral("generate"),
+                                QStringLiteral("--company"), companyCode(kLargeCompany),
+                                QStringLiteral("--exercise"), kExercise, QStringLiteral("--out"),
+                                out.path()});
+    };
     Series generation, floor, ratio;
     for (int run = 0; run < runs; ++run) {
         if (Status s = resetToImported(path); !s)
             return fail(s.error());
-        auto g = timeOnce([&] {
-            return runProcess(cli, {QStringLiteral("--ini"), ini, QStringLiteral("generate"),
-                                    QStringLiteral("--company"), companyCode(kLargeCompany),
-                                    QStringLiteral("--exercise"), kExercise,
-                                    QStringLiteral("--out"), out.path()});
-        });
+        auto g = timeOnce(generate);
         if (!g)
             return fail(g.error());
         if (Status s = resetToImported(path); !s)
@@ -243,11 +228,7 @@ int runFreshGenerationBench(const Options& options)
         ratio.add(*g / *f);
     }
     // Leave the rows verified, as the other measurements expect them.
-    if (Status s = runProcess(cli, {QStringLiteral("--ini"), ini, QStringLiteral("generate"),
-                                    QStringLiteral("--company"), companyCode(kLargeCompany),
-                                    QStringLiteral("--exercise"), kExercise,
-                                    QStringLiteral("--out"), out.path()});
-        !s)
+    if (Status s = generate(); !s)
         return fail(s.error());
     emitSeries(QStringLiteral("fresh.generation"), generation);
     emitSeries(QStringLiteral("fresh.floor"), floor);

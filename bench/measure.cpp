@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QProcess>
 #include <QTextStream>
 
 #include <sys/resource.h>
@@ -109,6 +110,23 @@ bool FirstPaint::eventFilter(QObject* object, QEvent* event)
         && object->parent()->objectName() == m_gridName)
         at = elapsedMs(m_timer);
     return false;
+}
+
+Status runProcess(const QString& program, const QStringList& args, const QString& input)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!input.isEmpty()) {
+        p.write(input.toUtf8());
+        p.closeWriteChannel();
+    }
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return Error::of(QStringLiteral("%1 %2 a échoué (%3)")
+                             .arg(program, args.join(u' '))
+                             .arg(p.exitCode()));
+    return {};
 }
 
 Status setHistoryTriggers(const db::Database& db, bool active)

@@ -50,6 +50,10 @@ qint64 peakResidentKb();
 // Peak resident memory of the finished children of this process, in kilobytes.
 qint64 childrenPeakKb();
 
+// Runs a program to its end (its standard output dropped, input written to it when given): a
+// failure unless it exits normally with 0.
+Status runProcess(const QString& program, const QStringList& args, const QString& input = {});
+
 // Switches the change-history triggers on or off: the yardstick of what the history costs.
 Status setHistoryTriggers(const db::Database& db, bool active);
 

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+#include <algorithm>
 #include <future>
 
 namespace vk::history {
@@ -25,6 +26,9 @@ constexpr int kCompressionLevel = 1;
 
 void packFiles(std::vector<FiledFile>& files)
 {
+    if (std::all_of(files.begin(), files.end(),
+                    [](const FiledFile& f) { return !f.sha256.isEmpty(); }))
+        return;  // packed already, while the files were written
     // The fingerprints on a thread of their own: they cost about twice the compression.
     std::vector<QString> fingerprints(files.size());
     auto fingerprinting = std::async(std::launch::async, [&] {

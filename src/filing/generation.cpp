@@ -92,16 +92,14 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
     }
 
     VK_TRY(report(QStringLiteral("Calcul du tableau récapitulatif")));
-    auto recap = computeRecap(db, request.company, request.exercise);
+    auto recap = computeCorrectedRecap(db, request.company, request.exercise,
+                                       request.corrections);
     if (!recap)
         return recap.error();
     GenerationReport& result = out.report;
     result.present = recap->present;
-    for (const RecapCorrection& c : request.corrections) {
-        VK_TRY(applyCorrection(recap->lines, c));
-        VK_TRY(correctRecapLine(db, c));
+    for (const RecapCorrection& c : request.corrections)
         result.correctedLines.push_back(c.ordre);
-    }
     result.formatVersion = format.version;
 
     VK_TRY(report(QStringLiteral("Contrôles avant dépôt")));

@@ -403,4 +403,18 @@ Status correctRecapLine(const db::Database& db, const RecapCorrection& correctio
     });
 }
 
+Result<RecapComputation> computeCorrectedRecap(const db::Database& db, const QString& company,
+                                               const QString& exercise,
+                                               const std::vector<RecapCorrection>& corrections)
+{
+    auto computed = computeRecap(db, company, exercise);
+    if (!computed)
+        return computed.error();
+    for (const RecapCorrection& c : corrections) {
+        VK_TRY(applyCorrection(computed->lines, c));
+        VK_TRY(correctRecapLine(db, c));
+    }
+    return computed;
+}
+
 } // namespace vk::filing

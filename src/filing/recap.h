@@ -61,4 +61,9 @@ Status applyCorrection(std::vector<RecapLine>& lines, const RecapCorrection& cor
 // The same on the stored recap, which also brings the type's totals in TYPERETENUE in line.
 Status correctRecapLine(const db::Database& db, const RecapCorrection& correction);
 
+// computeRecap, then the hand corrections applied to the lines and to the stored recap.
+Result<RecapComputation> computeCorrectedRecap(const db::Database& db, const QString& company,
+                                               const QString& exercise,
+                                               const std::vector<RecapCorrection>& corrections);
+
 } // namespace vk::filing

@@ -10,9 +10,6 @@ namespace vk::imports {
 
 namespace {
 
-// Not an engine code: marks an Error as the user's own stop.
-constexpr int kCancelledCode = -7770001;
-
 enum class Container { Zip, Ole, Other };
 
 Container containerOf(const QByteArray& head)
@@ -104,10 +101,20 @@ int columnIndex(const QString& letters)
 
 Error cancelledError(const QString& message)
 {
-    return Error{message, kCancelledCode, Error::RowConflict::None, true};
+    Error e = Error::of(message);
+    e.cancelled = true;
+    return e;
 }
 
-bool isCancelled(const Error& error) { return error.cancelled || error.gdsCode == kCancelledCode; }
+bool isCancelled(const Error& error) { return error.cancelled; }
+
+Progress progressOf(const TaskControl& control)
+{
+    return [&control](qint64 done, qint64 total) {
+        control.report(int(done), int(total), QString());
+        return !control.cancelled();
+    };
+}
 
 namespace detail {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "result.h"
+#include "task_control.h"
 
 #include <QString>
 #include <QVariant>
@@ -53,8 +54,11 @@ int columnIndex(const QString& letters);
 // Progress of a long task: rows done so far and the total; return false to stop it.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
-// The error a task returns when its Progress callback asked it to stop.
+// The error a task returns when its Progress callback asked it to stop (Error::cancelled,
+// as a TaskControl's cancellation).
 Error cancelledError(const QString& message);
 bool isCancelled(const Error& error);
+// A worker's control as a Progress: told the rows done, false once cancelled.
+Progress progressOf(const TaskControl& control);
 
 } // namespace vk::imports

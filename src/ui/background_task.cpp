@@ -1,7 +1,6 @@
 #include "background_task.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 
@@ -126,14 +125,10 @@ bool BackgroundTask::isCancelled() const { return m_shared->control->cancelled()
 
 void BackgroundTask::stopAll()
 {
+    for (BackgroundTask* task : liveTasks())
+        task->cancel();
     stopping() = true;
-    std::vector<QPointer<BackgroundTask>> tasks(liveTasks().begin(), liveTasks().end());
-    for (const QPointer<BackgroundTask>& task : tasks)
-        if (task)
-            task->cancel();
-    for (const QPointer<BackgroundTask>& task : tasks)
-        if (task)
-            task->finishNow();  // their last calls are consumed here, unanswered
+    finishAll();  // the tasks' last calls are consumed here, unanswered
     stopping() = false;
 }
 
@@ -158,8 +153,7 @@ void BackgroundTask::finishAll()
     std::vector<QPointer<BackgroundTask>> tasks(liveTasks().begin(), liveTasks().end());
     for (const QPointer<BackgroundTask>& task : tasks)
         if (task)
-            task->finishNow();  // their last calls are consumed here, unanswered
-    stopping() = false;
+            task->finishNow();
 }
 
 void BackgroundTask::runOnGuiThread(QObject* context, const std::function<void()>& fn)

@@ -43,13 +43,10 @@ Result<QStringList> computeRegisterTotals(const db::Database& db,
         expressions << QStringLiteral("SUM(CASE WHEN %1 THEN 0 ELSE %2 END)").arg(fraction, amount)
                     << QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(fraction);
     }
-    const QString where = scope.isEmpty()
-                              ? QString()
-                              : QStringLiteral(" WHERE (%1)").arg(scope);
+    const QString where = scope.isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(scope);
     auto rows = db.query(QStringLiteral("SELECT %1 FROM %2%3")
-                                         .arg(expressions.join(QStringLiteral(", ")),
-                                              table, where),
-                                     params);
+                             .arg(expressions.join(QStringLiteral(", ")), table, where),
+                         params);
     if (!rows)
         return rows.error();
     const db::Row none;
@@ -83,6 +80,5 @@ Result<QStringList> computeRegisterTotals(const db::Database& db,
     }
     return texts;
 }
-
 
 } // namespace vk::ui

@@ -46,21 +46,13 @@ imports::ValueKind importKind(FieldKind kind)
     }
 }
 
-// Progress of a worker's task as the spreadsheet code reports it; false once cancelled.
-imports::Progress reportTo(const TaskControl& control)
-{
-    return [&control](qint64 done, qint64 total) {
-        control.report(int(done), int(total), QString());
-        return !control.cancelled();
-    };
-}
-
 // Waits for a task started by runWithProgress and gives what its done saw.
-Status finishNow(QPointer<BackgroundTask> task, const std::optional<Status>& outcome)
+template <class T>
+T waitForOutcome(QPointer<BackgroundTask> task, const std::optional<T>& outcome)
 {
     if (task)
         task->finishNow();
-    return outcome.value_or(Status(Error::of(QStringLiteral("Tâche interrompue."))));
+    return outcome.value_or(T(Error::of(QStringLiteral("Tâche interrompue."))));
 }
 
 QVariant fixedValue(const QVariantMap& fixed, const QString& column)
@@ -160,7 +152,7 @@ QPointer<BackgroundTask> startExport(RegisterWindow& window, const QString& path
             source.push_back(index);
         }
         imports::ExportOptions options;
-        options.progress = reportTo(control);
+        options.progress = imports::progressOf(control);
         return imports::writeXlsx(
             path, columns, int(rows->rows.size()),
             [&](int r) {
@@ -180,7 +172,7 @@ Status exportShownRows(RegisterWindow& window, const QString& path)
 {
     std::optional<Status> outcome;
     auto task = startExport(window, path, [&outcome](const Status& s) { outcome = s; });
-    return finishNow(task, outcome);
+    return waitForOutcome(task, outcome);
 }
 
 void runExportCommand(RegisterWindow& window, const QString& suggestedPath)
@@ -233,7 +225,7 @@ Result<int> importFile(const db::Database& db, const data::TableDescriptor& d,
                 imports::ImportColumn::at(c.letter, c.column, importKind(c.kind)));
     }
     VK_TRY(checkFixedCells(sheet, job, checked, file));
-    job.progress = reportTo(control);
+    job.progress = imports::progressOf(control);
     return imports::importSheet(db, sheet, job, file);
 }
 
@@ -273,9 +265,7 @@ Result<int> importIntoRegister(RegisterWindow& window, const QString& path,
     std::optional<Result<int>> outcome;
     auto task = startRegisterImport(window, path, import,
                                     [&outcome](const Result<int>& r) { outcome = r; });
-    if (task)
-        task->finishNow();
-    return outcome.value_or(Result<int>(Error::of(QStringLiteral("Tâche interrompue."))));
+    return waitForOutcome(task, outcome);
 }
 
 QString defaultImportPath(RegisterWindow& window)

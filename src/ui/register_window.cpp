@@ -4,10 +4,9 @@
 #include "edit_window.h"
 #include "grid_editing.h"
 #include "pickers.h"
-#include "register_totals.h"
 #include "register_model.h"
+#include "register_totals.h"
 #include "value_text.h"
-
 
 #include <QAction>
 #include <QCloseEvent>

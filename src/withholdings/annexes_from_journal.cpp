@@ -184,10 +184,11 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
         const db::RowSet& rs = *source;
         AnnexWriter writer(db, code, exercise);
 
-        auto flush = [&](const Group& g) -> Status {
+        // Writes a group once its journal lines up to `upTo` are read.
+        auto flush = [&](const Group& g, size_t upTo) -> Status {
             if (control) {
                 VK_TRY(control->checkCancelled());
-                control->report(int(summary.groups), int(rs.rows.size()), QString());
+                control->report(int(upTo), int(rs.rows.size()), QString());
             }
             ++summary.groups;
             std::optional<AnnexDestination> d = annexDestination(g.type);
@@ -201,8 +202,7 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
                 return Error{QStringLiteral("Création des annexes arrêtée au %1 (annexe %2) : "
                                             "%3\nAucune ligne n'a été ajoutée aux annexes.")
                                  .arg(groupName(g), annexName(d->annex), added.error().message),
-                             added.error().gdsCode, Error::RowConflict::None,
-                             added.error().cancelled};
+                             added.error().gdsCode};
             ++summary.rows[size_t(d->annex)];
             return {};
         };
@@ -214,7 +214,7 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
             const bool sameGroup = current && current->thirdParty.value("CODE") == thirdParty
                                    && current->type == type;
             if (current && !sameGroup) {
-                VK_TRY(flush(*current));
+                VK_TRY(flush(*current, i));
                 current.reset();
             }
             if (!current) {
@@ -230,7 +230,7 @@ Result<AnnexCreationSummary> createAnnexesFromJournal(const db::Database& db,
             current->kind = rs.value(i, "TYPEMONTANTS");
         }
         if (current)
-            VK_TRY(flush(*current));
+            VK_TRY(flush(*current, rs.rows.size()));
         if (control)
             VK_TRY(control->checkCancelled());
         return history::recordBatch(db, {QStringLiteral("ANNEXES"), code, exercise,

@@ -69,13 +69,9 @@ void GenerationWindow::prepare()
         [outcome, company = m_company, exercise = m_exercise,
          corrections = RecapCorrections::instance().corrections(m_company, m_exercise)](
             const db::Database& db, const TaskControl& control) -> Status {
-            auto computed = computeRecap(db, company, exercise);
+            auto computed = computeCorrectedRecap(db, company, exercise, corrections);
             if (!computed)
                 return computed.error();
-            for (const RecapCorrection& c : corrections) {
-                VK_TRY(applyCorrection(computed->lines, c));
-                VK_TRY(correctRecapLine(db, c));
-            }
             outcome->present = computed->present;
             VK_TRY(control.checkCancelled());
             auto warnings = checkBeforeFiling(db, company, exercise);
@@ -87,7 +83,7 @@ void GenerationWindow::prepare()
             outcome->warnings = std::move(*warnings);
             outcome->warnings.insert(outcome->warnings.end(), disagreements->begin(),
                                      disagreements->end());
-            return db.commitRetaining();
+            return {};  // the worker's attachment commits as it closes
         },
         this, {},
         [this, outcome](const Status& status) {

@@ -57,13 +57,9 @@ Result<RecapComputation> RecapCorrections::recompute(const db::Database& db,
                                                      const QString& company,
                                                      const QString& exercise)
 {
-    auto computed = computeRecap(db, company, exercise);
+    auto computed = computeCorrectedRecap(db, company, exercise, corrections(company, exercise));
     if (!computed)
         return computed.error();
-    for (const RecapCorrection& c : corrections(company, exercise)) {
-        VK_TRY(applyCorrection(computed->lines, c));
-        VK_TRY(correctRecapLine(db, c));
-    }
     notifyRewritten(company, exercise);
     return computed;
 }

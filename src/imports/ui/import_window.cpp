@@ -276,10 +276,7 @@ bool ImportWindow::startImport()
                  toTable](const db::Database& db, const TaskControl& control) -> Status {
         PlanRun run;
         run.errorLogPath = log;
-        run.progress = [&control](qint64 done, qint64 total) {
-            control.report(int(done), int(total), QString());
-            return !control.cancelled();
-        };
+        run.progress = progressOf(control);
         if (skipMarked)
             run.skipRow = [&outcome](const RowValues& values) {
                 const bool skip = rowHasText(values, kSkippedValue);
@@ -315,7 +312,7 @@ bool ImportWindow::startImport()
             setBusy(false);
             if (!status) {
                 m_status->setText(QString());
-                if (isCancelled(status.error()) || status.error().cancelled)
+                if (isCancelled(status.error()))
                     ui::inform(this, status.error().message);
                 else
                     ui::showError(this, status.error());

@@ -171,10 +171,7 @@ bool PayrollImportWindow::startImport()
         db,
         [employees, request = PayrollImport{m_code, m_exercise, m_path->text().trimmed(), {}}](
             const db::Database& worker, const TaskControl& control) mutable -> Status {
-            request.progress = [&control](qint64 done, qint64 total) {
-                control.report(int(done), int(total), QString());
-                return !control.cancelled();
-            };
+            request.progress = progressOf(control);
             auto summary = importPayroll(worker, request);
             if (!summary)
                 return summary.error();
@@ -191,7 +188,7 @@ bool PayrollImportWindow::startImport()
             setBusy(false);
             if (!status) {
                 m_status->setText(QString());
-                if (status.error().cancelled || isCancelled(status.error()))
+                if (isCancelled(status.error()))
                     m_status->setText(QStringLiteral("Importation annulée : l'Annexe I est "
                                                      "restée telle quelle."));
                 else
