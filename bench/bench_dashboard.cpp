@@ -2,6 +2,7 @@
 // and drawn as the dashboard's first screen.
 
 #include "app_context.h"
+#include "background_task.h"
 #include "bench_commands.h"
 #include "dashboard.h"
 #include "dashboard_window.h"
@@ -27,7 +28,7 @@ int runDashboardBench(const Options& options)
         QTextStream(stderr) << s.error().message << Qt::endl;
         return 1;
     }
-    Series full, firstScreen;
+    Series full, firstScreen, windowComplete;
     int companies = 0;
     for (int run = 0; run <= runs; ++run) {
         auto statuses = timeOnce([&]() -> Status {
@@ -51,13 +52,18 @@ int runDashboardBench(const Options& options)
         w->show();
         while (painted.at < 0 && timer.elapsed() < 60000)
             QApplication::processEvents();
+        // The worker's reading fills the lines in: the window is complete at its end.
+        ui::BackgroundTask::finishAll();
+        const double complete = double(timer.elapsed());
         if (run > 0) {  // the first run reads the file from disk
             full.add(*statuses);
             firstScreen.add(painted.at);
+            windowComplete.add(complete);
         }
     }
     emitSeries(QStringLiteral("dashboard.status"), full);
     emitSeries(QStringLiteral("dashboard.first_screen"), firstScreen);
+    emitSeries(QStringLiteral("dashboard.window_complete"), windowComplete);
     emitResult(QStringLiteral("dashboard.companies"), double(companies));
     return 0;
 }

@@ -31,7 +31,9 @@ int runReconcileBench(const Options& options)
     for (int run = 0; run <= runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        auto r = reconciliation::reconcile(*db, code, kExercise);
+        reconciliation::ReconcileOptions options;
+        options.ownAttachment = true;  // as `veskaro-cli reconcile` reads
+        auto r = reconciliation::reconcile(*db, code, kExercise, options);
         if (!r)
             return fail(r.error());
         if (run > 0)  // the first run warms the engine's cache

@@ -4,7 +4,7 @@
 
 namespace vk::annexes {
 
-double RowAccess::amount(const QString& column) const
+double RowAccess::amount(QAnyStringView column) const
 {
     const QVariant v = value(column);
     if (v.isNull() || !v.isValid())
@@ -14,7 +14,7 @@ double RowAccess::amount(const QString& column) const
     return ok ? d : 0.0;
 }
 
-bool RowAccess::isNull(const QString& column) const
+bool RowAccess::isNull(QAnyStringView column) const
 {
     const QVariant v = value(column);
     return v.isNull() || !v.isValid();
@@ -26,49 +26,128 @@ MapRow::MapRow(QVariantMap values)
         m_values.insert(it.key().toUpper(), it.value());
 }
 
-QVariant MapRow::value(const QString& column) const { return m_values.value(column.toUpper()); }
-
-void MapRow::setValue(const QString& column, const QVariant& value)
+QVariant MapRow::value(QAnyStringView column) const
 {
-    m_values.insert(column.toUpper(), value);
+    return m_values.value(column.toString().toUpper());
 }
 
-QVariant DatasetRow::value(const QString& column) const
+void MapRow::setValue(QAnyStringView column, const QVariant& value)
 {
-    return m_dataset.columnIndex(column) < 0 ? QVariant() : m_dataset.value(column);
+    m_values.insert(column.toString().toUpper(), value);
 }
 
-void DatasetRow::setValue(const QString& column, const QVariant& value)
+QVariant DatasetRow::value(QAnyStringView column) const
 {
-    if (m_dataset.columnIndex(column) < 0 || sameValue(m_dataset.value(column), value))
+    const QString name = column.toString();
+    return m_dataset.columnIndex(name) < 0 ? QVariant() : m_dataset.value(name);
+}
+
+void DatasetRow::setValue(QAnyStringView column, const QVariant& value)
+{
+    const QString name = column.toString();
+    if (m_dataset.columnIndex(name) < 0 || sameValue(m_dataset.value(name), value))
         return;
-    Status s = m_dataset.setValue(column, value);
+    Status s = m_dataset.setValue(name, value);
     if (!s && m_status)
         m_status = s;
 }
 
+namespace {
+
+constexpr size_t kLongestName = 64;
+
+char16_t upper(char16_t c)
+{
+    if (c >= u'a' && c <= u'z')
+        return char16_t(c - (u'a' - u'A'));
+    return c < 0x80 ? c : QChar(c).toUpper().unicode();
+}
+
+// The name upper-cased into `out`; its length, or -1 when it does not fit.
+qsizetype upperName(QAnyStringView name, char16_t* out)
+{
+    if (size_t(name.size()) > kLongestName)
+        return -1;
+    return name.visit([out](auto view) -> qsizetype {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QUtf8StringView>) {
+            qsizetype n = 0;
+            for (char c : view) {
+                if (uchar(c) >= 0x80)  // not ASCII: the slow way
+                    return -1;
+                out[n++] = upper(char16_t(uchar(c)));
+            }
+            return n;
+        } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            qsizetype n = 0;
+            for (char c : view)
+                out[n++] = upper(char16_t(uchar(c)));
+            return n;
+        } else {
+            qsizetype n = 0;
+            for (QChar c : view)
+                out[n++] = upper(c.unicode());
+            return n;
+        }
+    });
+}
+
+size_t hashName(const char16_t* name, qsizetype size)
+{
+    size_t h = 2166136261u;
+    for (qsizetype i = 0; i < size; ++i)
+        h = (h ^ name[i]) * 16777619u;
+    return h;
+}
+
+} // namespace
+
 ColumnIndex::ColumnIndex(const std::vector<db::ColumnInfo>& columns)
 {
-    for (size_t i = 0; i < columns.size(); ++i)
-        m_index.insert(columns[i].name.toUpper(), int(i));
+    size_t capacity = 16;
+    while (capacity < columns.size() * 2)
+        capacity *= 2;
+    m_slots.resize(capacity);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const QString name = columns[i].name.toUpper();
+        std::u16string key(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size()));
+        size_t at = hashName(key.data(), qsizetype(key.size())) & (capacity - 1);
+        while (m_slots[at].index >= 0 && m_slots[at].name != key)
+            at = (at + 1) & (capacity - 1);
+        if (m_slots[at].index < 0) {  // the first of two columns with one name wins
+            m_slots[at] = {std::move(key), int(i)};
+            ++m_size;
+        }
+    }
 }
 
-int ColumnIndex::indexOf(const QString& column) const
+int ColumnIndex::indexOf(QAnyStringView column) const
 {
-    // The rules name columns in upper case already: avoid a copy on the hot path.
-    auto it = m_index.constFind(column);
-    if (it != m_index.constEnd())
-        return it.value();
-    return m_index.value(column.toUpper(), -1);
+    char16_t buffer[kLongestName];
+    qsizetype size = upperName(column, buffer);
+    QString slow;
+    const char16_t* name = buffer;
+    if (size < 0) {
+        slow = column.toString().toUpper();
+        name = reinterpret_cast<const char16_t*>(slow.utf16());
+        size = slow.size();
+    }
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hashName(name, size) & mask; m_slots[at].index >= 0; at = (at + 1) & mask) {
+        const std::u16string& key = m_slots[at].name;
+        if (qsizetype(key.size()) == size && std::equal(key.begin(), key.end(), name))
+            return m_slots[at].index;
+    }
+    return -1;
 }
 
-QVariant BufferRow::value(const QString& column) const
+QVariant BufferRow::value(QAnyStringView column) const
 {
     const int i = m_index.indexOf(column);
     return i < 0 || size_t(i) >= m_row.size() ? QVariant() : m_row[size_t(i)];
 }
 
-void BufferRow::setValue(const QString& column, const QVariant& value)
+void BufferRow::setValue(QAnyStringView column, const QVariant& value)
 {
     const int i = m_index.indexOf(column);
     if (i >= 0 && size_t(i) < m_row.size())

@@ -3,6 +3,7 @@
 #include "result.h"
 #include "statement.h"
 
+#include <QAnyStringView>
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -10,6 +11,8 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vk::data {
 class Dataset;
@@ -19,18 +22,19 @@ namespace vk::annexes {
 
 // One annex row as the rules see it: values by upper-case column name. An absent
 // column reads as null and ignores writes, so the same rules run over an edit
-// window's row, a map in a test or a row read by the verification.
+// window's row, a map in a test or a row read by the verification. Names are views: the
+// rules' literals reach a fetched row's columns without building a string per access.
 class RowAccess {
 public:
     virtual ~RowAccess() = default;
-    virtual QVariant value(const QString& column) const = 0;
-    virtual void setValue(const QString& column, const QVariant& value) = 0;
+    virtual QVariant value(QAnyStringView column) const = 0;
+    virtual void setValue(QAnyStringView column, const QVariant& value) = 0;
 
     // An amount as the windows read it: null (or not a number) counts as 0.
-    double amount(const QString& column) const;
-    QString text(const QString& column) const { return value(column).toString(); }
-    bool isNull(const QString& column) const;
-    void setAmount(const QString& column, double v) { setValue(column, v); }
+    double amount(QAnyStringView column) const;
+    QString text(QAnyStringView column) const { return value(column).toString(); }
+    bool isNull(QAnyStringView column) const;
+    void setAmount(QAnyStringView column, double v) { setValue(column, v); }
 };
 
 // A row held in a QVariantMap (tests, windows that keep their own copy).
@@ -38,8 +42,8 @@ class MapRow : public RowAccess {
 public:
     MapRow() = default;
     explicit MapRow(QVariantMap values);
-    QVariant value(const QString& column) const override;
-    void setValue(const QString& column, const QVariant& value) override;
+    QVariant value(QAnyStringView column) const override;
+    void setValue(QAnyStringView column, const QVariant& value) override;
     const QVariantMap& values() const { return m_values; }
 
 private:
@@ -51,8 +55,8 @@ private:
 class DatasetRow : public RowAccess {
 public:
     explicit DatasetRow(data::Dataset& dataset) : m_dataset(dataset) {}
-    QVariant value(const QString& column) const override;
-    void setValue(const QString& column, const QVariant& value) override;
+    QVariant value(QAnyStringView column) const override;
+    void setValue(QAnyStringView column, const QVariant& value) override;
     const Status& status() const { return m_status; }
 
 private:
@@ -60,23 +64,30 @@ private:
     Status m_status;
 };
 
-// Column positions of a result set, shared by every row read from it.
+// Column positions of a result set, shared by every row read from it. Names compare
+// without regard to case. The verification looks a name up for each value a rule reads,
+// hundreds of times per row: a small open-addressed table with a cheap hash.
 class ColumnIndex {
 public:
     explicit ColumnIndex(const std::vector<db::ColumnInfo>& columns);
-    int indexOf(const QString& column) const;
-    int size() const { return int(m_index.size()); }
+    int indexOf(QAnyStringView column) const;
+    int size() const { return m_size; }
 
 private:
-    QHash<QString, int> m_index;
+    struct Slot {
+        std::u16string name;  // upper case
+        int index = -1;
+    };
+    std::vector<Slot> m_slots;  // a power of two, at most half full
+    int m_size = 0;
 };
 
 // A row fetched from the database, edited in place (the verification's batch).
 class BufferRow : public RowAccess {
 public:
     BufferRow(const ColumnIndex& index, db::Row& row) : m_index(index), m_row(row) {}
-    QVariant value(const QString& column) const override;
-    void setValue(const QString& column, const QVariant& value) override;
+    QVariant value(QAnyStringView column) const override;
+    void setValue(QAnyStringView column, const QVariant& value) override;
 
 private:
     const ColumnIndex& m_index;

@@ -40,7 +40,9 @@ int runReconcile(Context& ctx, Args& args)
     const db::Database* db = ctx.database();
     if (!db)
         return kFailed;
-    auto result = reconciliation::reconcile(*db, choice->code, choice->exercise);
+    reconciliation::ReconcileOptions options;
+    options.ownAttachment = true;  // nothing of this process is left uncommitted
+    auto result = reconciliation::reconcile(*db, choice->code, choice->exercise, options);
     if (!result)
         return ctx.fail(result.error());
     const auto listed = reconciliation::listedBeneficiaries(*result, all);

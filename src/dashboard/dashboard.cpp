@@ -2,13 +2,18 @@
 
 #include "annex_row.h"
 #include "annex_rules.h"
+#include "declaration_files.h"
 #include "filing_checks.h"
+#include "filing_format.h"
 #include "filing_history.h"
 #include "reconciliation.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <thread>
 
 namespace vk::dashboard {
 
@@ -48,11 +53,14 @@ private:
     QVariantMap m_params;
 };
 
-// Annex rows and the rows the verification would change, per company: one cursor per
-// annex over every company, each row run through the verification's own rules without
-// writing anything back.
-Status countAnnexRows(const db::Database& db, const Scope& scope,
-                      QHash<QString, CompanyStatus*>& byCode)
+// The pre-filing checks of each company, fed by the pass over the annexes.
+using ChecksByCompany = QHash<QString, std::shared_ptr<filing::FilingChecks>>;
+
+// Annex rows, the rows the verification would change and the pre-filing checks of the
+// rows, per company: one cursor per annex over every company, each row checked as filed
+// and run through the verification's own rules without writing anything back.
+Status passOverAnnexes(const db::Database& db, const Scope& scope,
+                       QHash<QString, CompanyStatus*>& byCode, ChecksByCompany& checks)
 {
     for (int annex = 1; annex <= kAnnexCount; ++annex) {
         const annexes::AnnexRules* rules = annexes::annexRules(annex);
@@ -83,6 +91,8 @@ Status countAnnexRows(const db::Database& db, const Scope& scope,
             if (!status)
                 continue;
             ++status->rows[size_t(annex - 1)];
+            if (auto c = checks.value(status->code))
+                c->checkRow(annex, cursor->columns(), row);
             const db::Row before = row;
             annexes::BufferRow access(index, row);
             // A row the verification refuses is as unverified as one it would change.
@@ -93,6 +103,35 @@ Status countAnnexRows(const db::Database& db, const Scope& scope,
             if (changed)
                 ++status->unverified[size_t(annex - 1)];
         }
+    }
+    return {};
+}
+
+// The pre-filing checks of the companies' own identities (as the filing reads them).
+Status checkCompanies(const db::Database& db, const StatusRequest& request,
+                      ChecksByCompany& checks)
+{
+    QVariantMap params;
+    QString where;
+    if (!request.company.isEmpty()) {
+        where = QStringLiteral(" WHERE %1 = :company").arg(kCompanyCode);
+        params.insert(QStringLiteral("company"), request.company);
+    }
+    auto rows = db.query(QStringLiteral("SELECT %1, s.RAISON_SOCIALE, s.ACTIVITE, s.VILLE, s.RUE, "
+                                        "s.NUMERO, s.CODEPOSTAL FROM SOCIETE s")
+                                 .arg(kCompanyCode)
+                             + where,
+                         params);
+    if (!rows)
+        return rows.error();
+    for (const db::Row& row : rows->rows) {
+        auto c = checks.value(row[0].toString());
+        if (!c)
+            continue;
+        filing::DeclaringCompany company;
+        for (size_t i = 1; i < rows->columns.size(); ++i)
+            company.identity.insert(rows->columns[i].name, row[i]);
+        c->checkCompany(company);
     }
     return {};
 }
@@ -262,8 +301,8 @@ Standing standingOf(const CompanyStatus& status, const QDate& today)
     return Standing::Empty;
 }
 
-Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
-                                              const StatusRequest& request)
+Result<std::vector<CompanyStatus>> readFirstStatus(const db::Database& db,
+                                                   const StatusRequest& request)
 {
     QVariantMap params;
     QString where;
@@ -296,22 +335,69 @@ Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
         byCode.insert(status.code, &status);
 
     const Scope scope(request);
-    VK_TRY(countAnnexRows(db, scope, byCode));
     VK_TRY(readFilings(db, scope, byCode));
     VK_TRY(readMonths(db, scope, byCode));
-    for (CompanyStatus& status : statuses) {
-        if (status.exercise.isEmpty())
-            continue;
-        auto reconciled = reconciliation::reconcile(db, status.code, status.exercise);
-        if (!reconciled)
-            return reconciled.error().withContext(status.code);
-        status.differences = reconciled->differenceCount();
-        auto warnings = filing::checkBeforeFiling(db, status.code, status.exercise);
-        if (!warnings)
-            return warnings.error().withContext(status.code);
-        status.warnings = int(warnings->size());
-    }
+    for (CompanyStatus& status : statuses)
+        status.complete = false;
     return statuses;
+}
+
+Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
+                                              const StatusRequest& request,
+                                              const TaskControl* control)
+{
+    auto first = readFirstStatus(db, request);
+    if (!first)
+        return first.error();
+    std::vector<CompanyStatus>& statuses = *first;
+    QHash<QString, CompanyStatus*> byCode;
+    ChecksByCompany checks;
+    for (CompanyStatus& status : statuses) {
+        byCode.insert(status.code, &status);
+        if (!status.exercise.isEmpty())
+            checks.insert(status.code, std::make_shared<filing::FilingChecks>(
+                                           filing::filingFormatFor(status.exercise.toInt())));
+    }
+    VK_TRY(checkCompanies(db, request, checks));
+    // The reconciliations run on an attachment of their own while this one passes over the
+    // annexes: two cores at work (nothing is written; the status reads committed rows).
+    std::optional<db::Database> second;
+    if (auto again = db.attachAgain())
+        second = std::move(*again);
+    Status reconciled;
+    auto reconcileAll = [&statuses, &reconciled, control](const db::Database& on) {
+        for (CompanyStatus& status : statuses) {
+            if (control)
+                if (Status going = control->checkCancelled(); !going) {
+                    reconciled = going;
+                    return;
+                }
+            if (status.exercise.isEmpty())
+                continue;
+            auto r = reconciliation::reconcile(on, status.code, status.exercise);
+            if (!r) {
+                reconciled = r.error().withContext(status.code);
+                return;
+            }
+            status.differences = r->differenceCount();
+        }
+    };
+    std::thread reconciling;
+    if (second)
+        reconciling = std::thread([&] { reconcileAll(*second); });
+    const Status passed = passOverAnnexes(db, Scope(request), byCode, checks);
+    if (reconciling.joinable())
+        reconciling.join();
+    else if (passed)
+        reconcileAll(db);
+    VK_TRY(passed);
+    VK_TRY(reconciled);
+    for (CompanyStatus& status : statuses) {
+        status.complete = true;
+        if (auto c = checks.value(status.code))
+            status.warnings = int(c->takeWarnings().size());
+    }
+    return std::move(*first);
 }
 
 QString statusHeader()
@@ -333,16 +419,18 @@ QStringList statusFields(const CompanyStatus& status)
     QString months;
     for (char m : status.months)
         months += QLatin1Char(m);
+    // Not read yet: shown as such rather than as zeros that would look like good news.
+    const QString pending = QStringLiteral("…");
     return {status.code,
             status.name,
             status.exercise,
-            counts.join(u'/'),
-            QString::number(status.unverifiedTotal()),
+            status.complete ? counts.join(u'/') : pending,
+            status.complete ? QString::number(status.unverifiedTotal()) : pending,
             status.lastFiledText(),
             status.changedSinceFiling ? QStringLiteral("O") : QStringLiteral("N"),
             months,
-            QString::number(status.differences),
-            QString::number(status.warnings)};
+            status.complete ? QString::number(status.differences) : pending,
+            status.complete ? QString::number(status.warnings) : pending};
 }
 
 QString statusLine(const CompanyStatus& status)

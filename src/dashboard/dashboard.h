@@ -3,6 +3,7 @@
 #include "database.h"
 #include "filing_history.h"
 #include "result.h"
+#include "task_control.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -34,6 +35,9 @@ struct CompanyStatus {
     std::array<bool, 12> tejWritten{};
     int differences = 0;  // beneficiaries the reconciliation finds differing
     int warnings = 0;     // pre-filing warnings
+    // False on a first screen: the rows, the verification, the reconciliation and the
+    // warnings are not read yet (the fields above them are).
+    bool complete = true;
 
     int rowTotal() const;
     QString lastFiledText() const;  // "DD/MM/YYYY HH:MM", empty when never filed
@@ -64,11 +68,17 @@ struct StatusRequest {
     QString exercise;  // empty: each company's current exercise
 };
 
-// The status of every company (or one), ordered by code. Counts, filings and months
-// come from a few grouped queries over all companies; the reconciliation and the
-// pre-filing checks run company by company.
+// The status of every company (or one), ordered by code. Filings and months come from a
+// few grouped queries over all companies; one pass over each annex for all of them counts
+// the rows, runs the verification's rules and the pre-filing checks; meanwhile the
+// reconciliation runs company by company on a second attachment. Reads committed rows.
 Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
-                                              const StatusRequest& request = {});
+                                              const StatusRequest& request = {},
+                                              const TaskControl* control = nullptr);
+// What a first screen shows at once (a few milliseconds): the companies with their last
+// filing and their months, each status not complete.
+Result<std::vector<CompanyStatus>> readFirstStatus(const db::Database& db,
+                                                   const StatusRequest& request = {});
 
 // The ';'-separated listing.
 QString statusHeader();

@@ -1,11 +1,14 @@
 #include "reconciliation.h"
 
 #include "annex_mapping.h"
+#include "row_stream.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <thread>
 
 namespace vk::reconciliation {
 
@@ -50,6 +53,30 @@ public:
     }
 
     bool keepRows() const { return m_keepRows; }
+
+    // Adds another ledger's beneficiaries after this one's (whose names come first).
+    void absorb(Ledger&& other)
+    {
+        for (Beneficiary& from : other.m_list) {
+            QHash<QString, size_t>& index = m_index[size_t(from.identifier.kind)];
+            auto it = index.constFind(from.identifier.value);
+            if (it == index.constEnd()) {
+                index.insert(from.identifier.value, m_list.size());
+                m_list.push_back(std::move(from));
+                continue;
+            }
+            Beneficiary& into = m_list[*it];
+            if (into.name.isEmpty())
+                into.name = from.name;
+            for (size_t s = 0; s < into.amounts.size(); ++s) {
+                into.amounts[s].gross += from.amounts[s].gross;
+                into.amounts[s].withheld += from.amounts[s].withheld;
+            }
+            for (SourceRow& row : from.rows)
+                into.rows.push_back(std::move(row));
+        }
+        other.m_list.clear();
+    }
 
     std::vector<Beneficiary> take()
     {
@@ -115,13 +142,7 @@ Result<bool> readAnnexes(const db::Database& db, const QVariantMap& params, Ledg
         const QString name = QStringLiteral("Annexe %1").arg(withholdings::annexName(annex));
         const size_t firstGross = 5, firstWithheld = firstGross + size_t(gross.size());
         const size_t end = firstWithheld + size_t(withheld.size());
-        while (true) {
-            auto fetched = cursor->fetch();
-            if (!fetched)
-                return fetched.error();
-            if (!*fetched)
-                break;
-            const db::Row& row = **fetched;
+        Status read = db::forEachRowAhead(std::move(*cursor), [&](const db::Row& row) {
             any = true;
             SourceRow r;
             r.source = Source::Annexes;
@@ -136,7 +157,9 @@ Result<bool> readAnnexes(const db::Database& db, const QVariantMap& params, Ledg
                     r.detail = QStringLiteral("Type %1").arg(row[4].toInt());
             }
             ledger.add(textAt(row, 1), textAt(row, 2), row[3], std::move(r));
-        }
+        });
+        if (!read)
+            return read.error();
     }
     return any;
 }
@@ -157,13 +180,7 @@ Result<bool> readJournal(const db::Database& db, const QVariantMap& params, Ledg
     if (!cursor)
         return cursor.error();
     bool any = false;
-    while (true) {
-        auto fetched = cursor->fetch();
-        if (!fetched)
-            return fetched.error();
-        if (!*fetched)
-            break;
-        const db::Row& row = **fetched;
+    Status read = db::forEachRowAhead(std::move(*cursor), [&](const db::Row& row) {
         any = true;
         SourceRow r;
         r.source = Source::Journal;
@@ -177,7 +194,9 @@ Result<bool> readJournal(const db::Database& db, const QVariantMap& params, Ledg
                 r.detail += QStringLiteral(", réf. %1").arg(ref);
         }
         ledger.add(textAt(row, 1), textAt(row, 2), row[3], std::move(r));
-    }
+    });
+    if (!read)
+        return read.error();
     return any;
 }
 
@@ -245,17 +264,13 @@ Result<bool> readMonthly(const db::Database& db, const QString& company, const Q
         auto cursor = statement->bindAll(params).open();
         if (!cursor)
             return cursor.error();
-        while (true) {
-            auto fetched = cursor->fetch();
-            if (!fetched)
-                return fetched.error();
-            if (!*fetched)
-                break;
-            const db::Row& row = **fetched;
+        Status read = db::forEachRowAhead(std::move(*cursor), [&](const db::Row& row) {
             Amounts& a = operations[lineKey(row[0].toLongLong(), row[1].toLongLong())];
             a.gross += amountAt(row, 2);
             a.withheld += amountAt(row, 3);
-        }
+        });
+        if (!read)
+            return read.error();
     }
 
     auto statement = db.prepare(QStringLiteral(
@@ -270,13 +285,7 @@ Result<bool> readMonthly(const db::Database& db, const QString& company, const Q
     if (!cursor)
         return cursor.error();
     std::vector<MonthlyLine> lines;
-    while (true) {
-        auto fetched = cursor->fetch();
-        if (!fetched)
-            return fetched.error();
-        if (!*fetched)
-            break;
-        const db::Row& row = **fetched;
+    Status read = db::forEachRowAhead(std::move(*cursor), [&](const db::Row& row) {
         MonthlyLine l;
         l.declaration = row[0].toInt();
         l.month = row[1].toInt();
@@ -297,7 +306,9 @@ Result<bool> readMonthly(const db::Database& db, const QString& company, const Q
             l.note = QStringLiteral("annulée par la déclaration %1").arg(cancelling);
         }
         lines.push_back(std::move(l));
-    }
+    });
+    if (!read)
+        return read.error();
 
     // A correction replaces the lines of earlier declarations with its certificate reference;
     // a cancelled correction replaces nothing.
@@ -466,15 +477,28 @@ Result<Reconciliation> reconcile(const db::Database& db, const QString& company,
     Ledger ledger(options.keepRows);
     const QVariantMap params = scope(company, exercise);
     // Annexes first: their names are those the declaration files carry.
-    auto annexes = readAnnexes(db, params, ledger);
+    Result<bool> annexes = false;
+    std::optional<db::Database> second;
+    if (options.ownAttachment)
+        if (auto again = db.attachAgain())
+            second = std::move(*again);
+    std::thread annexReader;
+    if (second)
+        annexReader = std::thread([&] { annexes = readAnnexes(*second, params, ledger); });
+    else
+        annexes = readAnnexes(db, params, ledger);
+    Ledger others(options.keepRows);
+    auto monthly = readMonthly(db, company, exercise, second ? others : ledger);
+    auto journal = monthly ? readJournal(db, params, second ? others : ledger) : Result<bool>(false);
+    if (annexReader.joinable())
+        annexReader.join();
     if (!annexes)
         return annexes.error();
-    auto monthly = readMonthly(db, company, exercise, ledger);
     if (!monthly)
         return monthly.error();
-    auto journal = readJournal(db, params, ledger);
     if (!journal)
         return journal.error();
+    ledger.absorb(std::move(others));
     r.inUse = {*journal, *monthly, *annexes};
     r.beneficiaries = ledger.take();
     return r;

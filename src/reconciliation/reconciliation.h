@@ -64,6 +64,10 @@ struct Reconciliation {
 
 struct ReconcileOptions {
     bool keepRows = false;  // keep each beneficiary's source rows (the window's detail view)
+    // Read the annexes on an attachment of their own, beside the journal and the monthly
+    // declarations on the caller's: two cores at work. Only for a caller with no change of
+    // its own left uncommitted (the other attachment sees committed rows alone).
+    bool ownAttachment = false;
 };
 
 // Reads the three sources of the company (12 characters) and exercise and matches them by

@@ -294,3 +294,32 @@ TEST(AnnexRules, AnEditWindowRunsTheRulesOnItsDatasetRow)
     EXPECT_DOUBLE_EQ(ds.value("NETSERVIS").toDouble(), 850.0);
     EXPECT_EQ(ds.value("RAISONSOCIALE").toString(), "SOTUPRINT" + QString(31, ' '));
 }
+
+// The verification finds a column by any spelling of its name a rule or a caller uses, and
+// the first of two columns of one name; an absent one reads as null and ignores writes.
+TEST(AnnexRules, ARowReadByTheVerificationFindsItsColumnsByAnySpelling)
+{
+    std::vector<vk::db::ColumnInfo> columns;
+    for (const char* name : {"NUMEROORDRE", "MontantBrut", "NETSERVIS", "MONTANTBRUT",
+                             "RETENUESOPERES", "R\xC3\x89SIDENT"})
+        columns.push_back({QString::fromUtf8(name), {}, {}, 0, 0, 0, 0, 0, true});
+    const ColumnIndex index(columns);
+    EXPECT_EQ(index.size(), 5);
+    EXPECT_EQ(index.indexOf("MONTANTBRUT"), 1);
+    EXPECT_EQ(index.indexOf(u"montantbrut"), 1);
+    EXPECT_EQ(index.indexOf(QLatin1StringView("NetServis")), 2);
+    EXPECT_EQ(index.indexOf(QStringLiteral("RETENUESOPERES")), 4);
+    EXPECT_EQ(index.indexOf(QString::fromUtf8("r\xC3\xA9sident")), 5);
+    EXPECT_EQ(index.indexOf("R\xC3\x89SIDENT"), 5);  // UTF-8 beyond ASCII
+    EXPECT_EQ(index.indexOf("MONTANTBRU"), -1);
+    EXPECT_EQ(index.indexOf(""), -1);
+    EXPECT_EQ(index.indexOf(QString(200, u'A')), -1);
+
+    vk::db::Row values = {1, 100.0, 0.0, 5.0, 20.0, QStringLiteral("O")};
+    BufferRow row(index, values);
+    row.setAmount("NetServis", row.amount("MONTANTBRUT") - row.amount(u"RETENUESOPERES"));
+    row.setValue("ABSENTE", 1);
+    EXPECT_EQ(values[2].toDouble(), 80.0);
+    EXPECT_TRUE(row.isNull("ABSENTE"));
+    EXPECT_EQ(values.size(), 6u);
+}

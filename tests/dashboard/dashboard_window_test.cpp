@@ -100,8 +100,15 @@ TEST(DashboardWindow, FiltersAndPointsAtTheWindowToOpen)
     EXPECT_EQ(s.shownCodes(), QStringList({kEmptyCompany, kFiledCompany}));
     s.window->monthFilter()->setCurrentIndex(0);
 
+    // The first screen shows at once what is known; the rest fills in from the worker.
     s.f.changeAfterFiling();
     s.window->refresh();
+    EXPECT_EQ(s.window->grid()->item(1, 0)->text(), kEnteredCompany);
+    EXPECT_EQ(s.window->grid()->item(1, 3)->text(), "…");
+    EXPECT_EQ(s.window->grid()->item(1, 8)->text(), "…");
+    EXPECT_EQ(s.rowColours(), std::vector<QColor>(3, DashboardWindow::pendingColour()));
+    EXPECT_EQ(s.window->openPointedWindow(1), "");  // not known yet
+    settle();
     s.window->changedFilter()->setChecked(true);
     EXPECT_EQ(s.shownCodes(), QStringList({kFiledCompany}));
     s.window->changedFilter()->setChecked(false);
@@ -127,6 +134,7 @@ TEST(DashboardWindow, OpensANewDeclarationOfTheFirstMissingMonth)
     monthly::registerMonthlyWindows();
     s.f.exec("INSERT INTO DECLARATIONMOIS VALUES (4, '3333333CM000', 2025, 1, 0)");
     s.window->refresh();
+    settle();
     QTableWidget* grid = s.window->grid();
     EXPECT_EQ(grid->item(2, 7)->text(), "X-----------");
     EXPECT_EQ(grid->item(2, 7)->toolTip(), "janvier : déclarée, fichier TEJ non écrit");

@@ -1,5 +1,6 @@
 #include "dashboard_window.h"
 
+#include "background_task.h"
 #include "commands.h"
 #include "dataset.h"
 #include "dialogs.h"
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace vk::dashboard::ui {
@@ -245,17 +247,45 @@ void DashboardWindow::buildUi()
     connect(f5, &QShortcut::activated, this, [this] { refresh(); });
 }
 
+QColor DashboardWindow::pendingColour()
+{
+    return QColor(Qt::white);
+}
+
 bool DashboardWindow::refresh()
 {
     // Another workstation's work is seen once the transaction is committed and renewed.
     (void)m_context.db().commitRetaining();
-    auto statuses = readStatus(m_context.db());
-    if (!statuses) {
-        vk::ui::showError(this, statuses.error());
+    if (m_reading)
+        m_reading->cancel();  // its end is ignored: the newer reading replaces it
+    auto first = readFirstStatus(m_context.db());
+    if (!first) {
+        vk::ui::showError(this, first.error());
         return false;
     }
-    m_statuses = std::move(*statuses);
+    m_statuses = std::move(*first);
     fillGrid();
+    auto statuses = std::make_shared<std::vector<CompanyStatus>>();
+    m_reading = vk::ui::BackgroundTask::start(
+        m_context.db(),
+        [statuses](const db::Database& db, const TaskControl& control) -> Status {
+            auto read = readStatus(db, {}, &control);
+            if (!read)
+                return read.error();
+            *statuses = std::move(*read);
+            return {};
+        },
+        this, nullptr, [this, statuses, reading = ++m_readings](const Status& status) {
+            if (reading != m_readings)
+                return;  // an older reading, replaced
+            if (!status) {
+                if (!status.error().cancelled)
+                    vk::ui::showError(this, status.error());
+                return;
+            }
+            m_statuses = std::move(*statuses);
+            fillGrid();
+        });
     return true;
 }
 
@@ -300,10 +330,12 @@ void DashboardWindow::fillGrid()
         const CompanyStatus& s = *shown[size_t(row)];
         const QStringList texts = statusFields(s);
         const Standing standing = standingOf(s, m_today);
-        const QString tip = standingText(standing);
+        const QColor background = s.complete ? colourOf(standing) : pendingColour();
+        const QString tip = s.complete ? standingText(standing)
+                                       : QStringLiteral("État en cours de lecture...");
         for (int c = 0; c < kColumnCount; ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
-            item->setBackground(colourOf(standing));
+            item->setBackground(background);
             item->setToolTip(c == kMonths       ? monthsTip(s)
                              : c == kLastFiling ? filingTip(s)
                                                 : tip);
@@ -318,6 +350,13 @@ void DashboardWindow::fillGrid()
     }
     m_grid->resizeColumnsToContents();
     m_grid->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
+    const bool complete = std::all_of(m_statuses.begin(), m_statuses.end(),
+                                      [](const CompanyStatus& s) { return s.complete; });
+    if (!complete) {
+        m_summary->setText(QStringLiteral("%1 société(s) ; lecture de leur état en cours...")
+                               .arg(m_statuses.size()));
+        return;
+    }
     m_summary->setText(QStringLiteral("%1 société(s) affichée(s) sur %2 ; à déposer : %3 ; "
                                       "avec écarts : %4")
                            .arg(shown.size())
@@ -338,6 +377,8 @@ QString DashboardWindow::openPointedWindow(int row)
         return {};
     }
     m_context.setActiveCompany(*company);
+    if (!status.complete)
+        return {};  // what the state points at is not known yet
     const QString command = pointedCommand(status, m_today);
     if (command.isEmpty())
         return command;

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -14,12 +15,17 @@ class QComboBox;
 class QLabel;
 class QTableWidget;
 
+namespace vk::ui {
+class BackgroundTask;
+}
+
 namespace vk::dashboard::ui {
 
 // "Tableau de Bord": one line per company on its exercise with what is done and what is
 // missing, coloured by its standing; filters; F5 or "Actualiser" reads everything again
 // (another workstation's work included); a double click makes the company active and
-// opens the window its state points at.
+// opens the window its state points at. The companies show at once; their rows, checks and
+// reconciliations are read on a worker and fill the lines when done.
 class DashboardWindow : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +39,8 @@ public:
     // The companies shown, in the grid's order.
     std::vector<const CompanyStatus*> shownCompanies() const;
 
-    // Reads the statuses again; false (message shown) when the reading fails.
+    // Reads the statuses again: the first screen at once, the rest on a worker; false
+    // (message shown) when the first reading fails.
     bool refresh();
     // Makes the company of grid row `row` active and opens the window its state points at;
     // returns that window's command (empty when nothing is pointed at).
@@ -42,6 +49,7 @@ public:
     void setToday(const QDate& today);
 
     static QColor colourOf(Standing standing);
+    static QColor pendingColour();  // a line whose status is still being read
 
 private:
     void buildUi();
@@ -50,6 +58,8 @@ private:
 
     vk::ui::AppContext& m_context;
     std::vector<CompanyStatus> m_statuses;
+    QPointer<vk::ui::BackgroundTask> m_reading;
+    int m_readings = 0;  // readings started: only the last one's end is shown
     QDate m_today = QDate::currentDate();
     QTableWidget* m_grid = nullptr;
     QCheckBox* m_toFile = nullptr;

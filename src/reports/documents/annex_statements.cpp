@@ -76,8 +76,11 @@ double value(const Record& r, const char* column)
 class RecordRow : public annexes::RowAccess {
 public:
     explicit RecordRow(const Record& record) : m_record(record) {}
-    QVariant value(const QString& column) const override { return m_record.value(column); }
-    void setValue(const QString&, const QVariant&) override {}
+    QVariant value(QAnyStringView column) const override
+    {
+        return m_record.value(column.toString());
+    }
+    void setValue(QAnyStringView, const QVariant&) override {}
 
 private:
     const Record& m_record;

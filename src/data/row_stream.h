@@ -1,0 +1,55 @@
+#pragma once
+
+#include "statement.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vk::db {
+
+// The rows of a cursor read on a thread of their own while the caller works on the rows
+// already read: the engine's reading and the caller's work overlap on two cores. The caller
+// must not use the cursor's attachment until the stream has ended or is destroyed.
+class RowStream {
+public:
+    explicit RowStream(Cursor cursor, size_t batchRows = 1024);
+    ~RowStream();  // stops the reader and waits for it
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // The next rows in the cursor's order; an empty batch at the end. An engine error ends
+    // the stream.
+    Result<std::vector<Row>> next();
+
+private:
+    void read(size_t batchRows);
+
+    Cursor m_cursor;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<Row>> m_ready;
+    std::optional<Error> m_error;
+    bool m_ended = false;    // the reader put its last batch
+    bool m_stopped = false;  // the caller gave up
+    std::thread m_reader;
+};
+
+// Calls onRow(const Row&) for each row of the cursor, read ahead on another thread.
+template <typename F>
+Status forEachRowAhead(Cursor cursor, F&& onRow)
+{
+    RowStream stream(std::move(cursor));
+    while (true) {
+        auto batch = stream.next();
+        if (!batch)
+            return batch.error();
+        if (batch->empty())
+            return {};
+        for (const Row& row : *batch)
+            onRow(row);
+    }
+}
+
+} // namespace vk::db
