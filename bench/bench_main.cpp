@@ -46,9 +46,8 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) {
         QTextStream(stderr) << "usage: veskaro-bench generate|filing|floor|batch|register|"
-                               "transfer|import-floor|tej|reconcile|start|journal|dashboard|worker|fresh|"
-                               "sample "
-                               "--data DIR"
+                               "transfer|import-floor|tej|reconcile|start|journal|dashboard|worker|"
+                               "fresh|sample --data DIR"
                             << Qt::endl;
         return 2;
     }

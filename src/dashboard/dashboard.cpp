@@ -7,13 +7,12 @@
 #include "filing_format.h"
 #include "filing_history.h"
 #include "reconciliation.h"
+#include "row_stream.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <memory>
-#include <optional>
-#include <thread>
 
 namespace vk::dashboard {
 
@@ -52,6 +51,22 @@ private:
     const StatusRequest& m_request;
     QVariantMap m_params;
 };
+
+// The companies asked for (all, or the one of the request): `columns` of SOCIETE s, then
+// `tail` (an ORDER BY).
+Result<db::RowSet> queryCompanies(const db::Database& db, const StatusRequest& request,
+                                  const QString& columns, const QString& tail = {})
+{
+    QVariantMap params;
+    QString where;
+    if (!request.company.isEmpty()) {
+        where = QStringLiteral(" WHERE %1 = :company").arg(kCompanyCode);
+        params.insert(QStringLiteral("company"), request.company);
+    }
+    return db.query(QStringLiteral("SELECT %1, %2 FROM SOCIETE s").arg(kCompanyCode, columns)
+                        + where + tail,
+                    params);
+}
 
 // The pre-filing checks of each company, fed by the pass over the annexes.
 using ChecksByCompany = QHash<QString, std::shared_ptr<filing::FilingChecks>>;
@@ -111,17 +126,9 @@ Status passOverAnnexes(const db::Database& db, const Scope& scope,
 Status checkCompanies(const db::Database& db, const StatusRequest& request,
                       ChecksByCompany& checks)
 {
-    QVariantMap params;
-    QString where;
-    if (!request.company.isEmpty()) {
-        where = QStringLiteral(" WHERE %1 = :company").arg(kCompanyCode);
-        params.insert(QStringLiteral("company"), request.company);
-    }
-    auto rows = db.query(QStringLiteral("SELECT %1, s.RAISON_SOCIALE, s.ACTIVITE, s.VILLE, s.RUE, "
-                                        "s.NUMERO, s.CODEPOSTAL FROM SOCIETE s")
-                                 .arg(kCompanyCode)
-                             + where,
-                         params);
+    auto rows = queryCompanies(db, request,
+                               QStringLiteral("s.RAISON_SOCIALE, s.ACTIVITE, s.VILLE, s.RUE, "
+                                              "s.NUMERO, s.CODEPOSTAL"));
     if (!rows)
         return rows.error();
     for (const db::Row& row : rows->rows) {
@@ -304,19 +311,9 @@ Standing standingOf(const CompanyStatus& status, const QDate& today)
 Result<std::vector<CompanyStatus>> readFirstStatus(const db::Database& db,
                                                    const StatusRequest& request)
 {
-    QVariantMap params;
-    QString where;
-    if (!request.company.isEmpty()) {
-        where = QStringLiteral(" WHERE %1 = :company").arg(kCompanyCode);
-        params.insert(QStringLiteral("company"), request.company);
-    }
-    auto companies = db.query(QStringLiteral("SELECT %1, s.RAISON_SOCIALE, s.EXERCICE "
-                                             "FROM SOCIETE s")
-                                      .arg(kCompanyCode)
-                                  + where
-                                  + QStringLiteral(" ORDER BY s.IDENTIFIANT, s.CLE, "
-                                                   "s.CATEGORIE, s.ETABSECONDAIRE"),
-                              params);
+    auto companies = queryCompanies(db, request, QStringLiteral("s.RAISON_SOCIALE, s.EXERCICE"),
+                                    QStringLiteral(" ORDER BY s.IDENTIFIANT, s.CLE, "
+                                                   "s.CATEGORIE, s.ETABSECONDAIRE"));
     if (!companies)
         return companies.error();
     std::vector<CompanyStatus> statuses;
@@ -361,35 +358,27 @@ Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
     VK_TRY(checkCompanies(db, request, checks));
     // The reconciliations run on an attachment of their own while this one passes over the
     // annexes: two cores at work (nothing is written; the status reads committed rows).
-    std::optional<db::Database> second;
-    if (auto again = db.attachAgain())
-        second = std::move(*again);
-    Status reconciled;
-    auto reconcileAll = [&statuses, &reconciled, control](const db::Database& on) {
-        for (CompanyStatus& status : statuses) {
-            if (control)
-                if (Status going = control->checkCancelled(); !going) {
-                    reconciled = going;
+    Status reconciled, passed;
+    db::runBeside(
+        db, true,
+        [&](const db::Database& on) {
+            for (CompanyStatus& status : statuses) {
+                if (control) {
+                    reconciled = control->checkCancelled();
+                    if (!reconciled)
+                        return;
+                }
+                if (status.exercise.isEmpty())
+                    continue;
+                auto r = reconciliation::reconcile(on, status.code, status.exercise);
+                if (!r) {
+                    reconciled = r.error().withContext(status.code);
                     return;
                 }
-            if (status.exercise.isEmpty())
-                continue;
-            auto r = reconciliation::reconcile(on, status.code, status.exercise);
-            if (!r) {
-                reconciled = r.error().withContext(status.code);
-                return;
+                status.differences = r->differenceCount();
             }
-            status.differences = r->differenceCount();
-        }
-    };
-    std::thread reconciling;
-    if (second)
-        reconciling = std::thread([&] { reconcileAll(*second); });
-    const Status passed = passOverAnnexes(db, Scope(request), byCode, checks);
-    if (reconciling.joinable())
-        reconciling.join();
-    else if (passed)
-        reconcileAll(db);
+        },
+        [&] { passed = passOverAnnexes(db, Scope(request), byCode, checks); });
     VK_TRY(passed);
     VK_TRY(reconciled);
     for (CompanyStatus& status : statuses) {

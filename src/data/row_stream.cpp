@@ -56,6 +56,24 @@ void RowStream::read(size_t batchRows)
     }
 }
 
+void runBeside(const Database& db, bool attachAnother,
+               const std::function<void(const Database&)>& there,
+               const std::function<void()>& here)
+{
+    std::optional<Database> second;
+    if (attachAnother)
+        if (auto again = db.attachAgain())
+            second = std::move(*again);
+    if (!second) {
+        here();
+        there(db);
+        return;
+    }
+    std::thread beside([&] { there(*second); });
+    here();
+    beside.join();
+}
+
 Result<std::vector<Row>> RowStream::next()
 {
     std::unique_lock lock(m_mutex);

@@ -1,13 +1,25 @@
 #pragma once
 
+#include "database.h"
 #include "statement.h"
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 namespace vk::db {
+
+// Reading on two cores.
+
+// Runs `there` on a second attachment to the database, on a thread of its own, while `here`
+// runs on this thread; both have ended on return. The second attachment sees committed rows
+// only: for callers with nothing of their own left uncommitted. Without it (not asked, or the
+// attach failed) `there` runs on `db` after `here`.
+void runBeside(const Database& db, bool attachAnother,
+               const std::function<void(const Database&)>& there,
+               const std::function<void()>& here);
 
 // The rows of a cursor read on a thread of their own while the caller works on the rows
 // already read: the engine's reading and the caller's work overlap on two cores. The caller

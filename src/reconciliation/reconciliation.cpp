@@ -7,8 +7,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <optional>
-#include <thread>
 
 namespace vk::reconciliation {
 
@@ -474,24 +472,18 @@ Result<Reconciliation> reconcile(const db::Database& db, const QString& company,
     Reconciliation r;
     r.company = company;
     r.exercise = exercise;
-    Ledger ledger(options.keepRows);
     const QVariantMap params = scope(company, exercise);
-    // Annexes first: their names are those the declaration files carry.
-    Result<bool> annexes = false;
-    std::optional<db::Database> second;
-    if (options.ownAttachment)
-        if (auto again = db.attachAgain())
-            second = std::move(*again);
-    std::thread annexReader;
-    if (second)
-        annexReader = std::thread([&] { annexes = readAnnexes(*second, params, ledger); });
-    else
-        annexes = readAnnexes(db, params, ledger);
-    Ledger others(options.keepRows);
-    auto monthly = readMonthly(db, company, exercise, second ? others : ledger);
-    auto journal = monthly ? readJournal(db, params, second ? others : ledger) : Result<bool>(false);
-    if (annexReader.joinable())
-        annexReader.join();
+    // The annexes' ledger takes the others': their names are those the declaration files carry.
+    Ledger ledger(options.keepRows), others(options.keepRows);
+    Result<bool> annexes = false, monthly = false, journal = false;
+    db::runBeside(
+        db, options.ownAttachment,
+        [&](const db::Database& on) { annexes = readAnnexes(on, params, ledger); },
+        [&] {
+            monthly = readMonthly(db, company, exercise, others);
+            if (monthly)
+                journal = readJournal(db, params, others);
+        });
     if (!annexes)
         return annexes.error();
     if (!monthly)

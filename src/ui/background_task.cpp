@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QProgressBar>
 #include <QThread>
 
 namespace vk::ui {
@@ -121,6 +122,12 @@ void BackgroundTask::cancel()
     m_shared->worker.cancelOperation();
 }
 
+void BackgroundTask::abandon()
+{
+    m_owner = nullptr;
+    cancel();
+}
+
 bool BackgroundTask::isCancelled() const { return m_shared->control->cancelled(); }
 
 void BackgroundTask::stopAll()
@@ -154,6 +161,14 @@ void BackgroundTask::finishAll()
     for (const QPointer<BackgroundTask>& task : tasks)
         if (task)
             task->finishNow();
+}
+
+TaskControl::Progress progressOn(QProgressBar* bar)
+{
+    return [bar](int step, int stepCount, const QString&) {
+        bar->setMaximum(stepCount);
+        bar->setValue(step);
+    };
 }
 
 void BackgroundTask::runOnGuiThread(QObject* context, const std::function<void()>& fn)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QProgressBar;
 class QThread;
 
 namespace vk::ui {
@@ -30,6 +31,8 @@ public:
     // Asks the work to stop and aborts the statement it runs; the end still comes through
     // finished, as a cancellation unless the work was past the point of stopping.
     void cancel();
+    // cancel(), and the owner is not called back any more: a newer task replaces this one.
+    void abandon();
     bool isRunning() const;
     // Blocks until the thread is over (the application quitting with work running).
     void wait();
@@ -60,5 +63,8 @@ private:
     Finished m_finished;
     QThread* m_thread = nullptr;
 };
+
+// A task's progress shown on a bar of its owner: the steps done out of the count.
+TaskControl::Progress progressOn(QProgressBar* bar);
 
 } // namespace vk::ui

@@ -457,8 +457,7 @@ Status RegisterWindow::refreshTotals()
     if (m_descriptor.totals.empty() || !m_context.isConnected())
         return {};
     if (m_totalsTask)
-        m_totalsTask->cancel();
-    const int serial = ++m_totalsSerial;
+        m_totalsTask->abandon();
     auto texts = std::make_shared<QStringList>();
     m_totalsTask = BackgroundTask::start(
         m_context.db(),
@@ -472,9 +471,7 @@ Status RegisterWindow::refreshTotals()
             return {};
         },
         this, {},
-        [this, texts, serial](const Status& status) {
-            if (serial != m_totalsSerial)
-                return;  // an older request, cancelled or overtaken
+        [this, texts](const Status& status) {
             m_totalsTask = nullptr;
             if (!status) {
                 if (!status.error().cancelled)

@@ -156,7 +156,6 @@ private:
     QString m_searchText;
     bool m_totalsPending = false;  // computed after the first screen
     QPointer<BackgroundTask> m_totalsTask;
-    int m_totalsSerial = 0;
 
     QLabel* m_banner = nullptr;
     QLabel* m_searchLabel = nullptr;

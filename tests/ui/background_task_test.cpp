@@ -98,8 +98,9 @@ TEST(BackgroundTask, ACancelOrAFailureUndoesWhatTheWorkWrote)
         ASSERT_TRUE(QTest::qWaitFor([&] { return out.ended; }, 30000));
         ASSERT_FALSE(out.status.ok());
         EXPECT_EQ(out.status.error().cancelled, cancel);
-        if (!cancel)
+        if (!cancel) {
             EXPECT_EQ(out.status.error().message, "Échec de l'étape");
+        }
         EXPECT_EQ(names(t.db()), 0);
     }
 }

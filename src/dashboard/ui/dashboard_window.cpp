@@ -257,7 +257,7 @@ bool DashboardWindow::refresh()
     // Another workstation's work is seen once the transaction is committed and renewed.
     (void)m_context.db().commitRetaining();
     if (m_reading)
-        m_reading->cancel();  // its end is ignored: the newer reading replaces it
+        m_reading->abandon();  // the newer reading replaces it
     auto first = readFirstStatus(m_context.db());
     if (!first) {
         vk::ui::showError(this, first.error());
@@ -275,9 +275,7 @@ bool DashboardWindow::refresh()
             *statuses = std::move(*read);
             return {};
         },
-        this, nullptr, [this, statuses, reading = ++m_readings](const Status& status) {
-            if (reading != m_readings)
-                return;  // an older reading, replaced
+        this, nullptr, [this, statuses](const Status& status) {
             if (!status) {
                 if (!status.error().cancelled)
                     vk::ui::showError(this, status.error());

@@ -59,7 +59,6 @@ private:
     vk::ui::AppContext& m_context;
     std::vector<CompanyStatus> m_statuses;
     QPointer<vk::ui::BackgroundTask> m_reading;
-    int m_readings = 0;  // readings started: only the last one's end is shown
     QDate m_today = QDate::currentDate();
     QTableWidget* m_grid = nullptr;
     QCheckBox* m_toFile = nullptr;

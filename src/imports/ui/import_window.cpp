@@ -303,10 +303,7 @@ bool ImportWindow::startImport()
     m_status->setText(QStringLiteral("Importation de « %1 » en cours...").arg(wizard.sourceName()));
     m_task = ui::BackgroundTask::start(
         m_context.db(), std::move(work), this,
-        [this](int done, int total, const QString&) {
-            m_progress->setMaximum(total);
-            m_progress->setValue(done);
-        },
+        ui::progressOn(m_progress),
         [this, outcome, into, toTable, table = t.table](const Status& status) {
             m_task = nullptr;
             setBusy(false);

@@ -179,10 +179,7 @@ bool PayrollImportWindow::startImport()
             return {};
         },
         this,
-        [this](int done, int total, const QString&) {
-            m_progress->setMaximum(total);
-            m_progress->setValue(done);
-        },
+        ui::progressOn(m_progress),
         [this, employees](const Status& status) {
             m_task = nullptr;
             setBusy(false);

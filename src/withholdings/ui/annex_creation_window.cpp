@@ -129,10 +129,7 @@ void AnnexCreationWindow::run()
             return {};
         },
         this,
-        [this](int done, int total, const QString&) {
-            m_progress->setMaximum(total);
-            m_progress->setValue(done);
-        },
+        vk::ui::progressOn(m_progress),
         [this, summary](const Status& status) { finish(status, *summary); });
 }
 
