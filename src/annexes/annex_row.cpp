@@ -2,6 +2,8 @@
 
 #include "dataset.h"
 
+#include <cstring>
+
 namespace vk::annexes {
 
 double RowAccess::amount(QAnyStringView column) const
@@ -122,6 +124,34 @@ ColumnIndex::ColumnIndex(const std::vector<db::ColumnInfo>& columns)
 }
 
 int ColumnIndex::indexOf(QAnyStringView column) const
+{
+    const int encoding = column.visit([](auto view) {
+        using View = decltype(view);
+        return std::is_same_v<View, QUtf8StringView> ? 0
+               : std::is_same_v<View, QLatin1StringView> ? 1
+                                                          : 2;
+    });
+    const void* data = column.data();
+    const qsizetype bytes = column.size_bytes();
+    if (!data || size_t(bytes) > sizeof(Memo::text))
+        return lookUp(column);
+    if (m_memo.empty())
+        m_memo.resize(256);
+    const quint64 mixed = (quint64(quintptr(data)) + quint64(bytes)) * 0x9E3779B97F4A7C15ull;
+    Memo& memo = m_memo[size_t(mixed >> 56)];
+    if (memo.data == data && memo.bytes == bytes && memo.encoding == encoding
+        && std::memcmp(memo.text.data(), data, size_t(bytes)) == 0)
+        return memo.index;
+    const int index = lookUp(column);
+    memo.data = data;
+    memo.bytes = bytes;
+    memo.encoding = encoding;
+    memo.index = index;
+    std::memcpy(memo.text.data(), data, size_t(bytes));
+    return index;
+}
+
+int ColumnIndex::lookUp(QAnyStringView column) const
 {
     char16_t buffer[kLongestName];
     qsizetype size = upperName(column, buffer);

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,7 +67,9 @@ private:
 
 // Column positions of a result set, shared by every row read from it. Names compare
 // without regard to case. The verification looks a name up for each value a rule reads,
-// hundreds of times per row: a small open-addressed table with a cheap hash.
+// hundreds of times per row: a small open-addressed table with a cheap hash, and before it
+// a memo of the names last asked, found by where their text lies (the rules' names are
+// literals) and checked byte for byte. For one thread at a time.
 class ColumnIndex {
 public:
     explicit ColumnIndex(const std::vector<db::ColumnInfo>& columns);
@@ -78,8 +81,18 @@ private:
         std::u16string name;  // upper case
         int index = -1;
     };
+    struct Memo {
+        const void* data = nullptr;
+        qsizetype bytes = -1;
+        int encoding = -1;
+        int index = -1;
+        std::array<char, 64> text;  // the name's bytes as asked
+    };
+    int lookUp(QAnyStringView column) const;
+
     std::vector<Slot> m_slots;  // a power of two, at most half full
     int m_size = 0;
+    mutable std::vector<Memo> m_memo;  // 256 places, by the address of the name's text
 };
 
 // A row fetched from the database, edited in place (the verification's batch).

@@ -6,12 +6,14 @@
 #include "filing_checks.h"
 #include "filing_format.h"
 #include "filing_history.h"
+#include "beneficiary_ledger.h"
 #include "reconciliation.h"
 #include "row_stream.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace vk::dashboard {
@@ -68,56 +70,78 @@ Result<db::RowSet> queryCompanies(const db::Database& db, const StatusRequest& r
                     params);
 }
 
-// The pre-filing checks of each company, fed by the pass over the annexes.
+// The pre-filing checks of each company, fed by the pass over the annexes (one set per
+// thread: the checks keep what they found).
 using ChecksByCompany = QHash<QString, std::shared_ptr<filing::FilingChecks>>;
 
-// Annex rows, the rows the verification would change and the pre-filing checks of the
-// rows, per company: one cursor per annex over every company, each row checked as filed
-// and run through the verification's own rules without writing anything back.
-Status passOverAnnexes(const db::Database& db, const Scope& scope,
-                       QHash<QString, CompanyStatus*>& byCode, ChecksByCompany& checks)
+// What the status keeps of a company while it reads: the status itself, the sources of its
+// reconciliation.
+struct CompanyReading {
+    CompanyStatus* status = nullptr;
+    reconciliation::ReconciliationSources* sources = nullptr;
+};
+using ReadingByCode = QHash<QString, CompanyReading>;
+
+// The rows of one annex, the rows the verification would change and the pre-filing checks
+// of the rows, per company: one cursor over every company, each row checked as filed, read
+// for the reconciliation (Annexes II to VI) and run through the verification's own rules
+// without writing anything back. Each annex is read by one thread: what it counts and
+// reads goes to that annex's own places.
+Status passOverAnnex(const db::Database& db, const Scope& scope, int annex,
+                     const ReadingByCode& byCode, ChecksByCompany& checks)
 {
-    for (int annex = 1; annex <= kAnnexCount; ++annex) {
-        const annexes::AnnexRules* rules = annexes::annexRules(annex);
-        const QString column = QStringLiteral("a.") + rules->companyColumn();
-        auto select = db.prepare(QStringLiteral("SELECT a.* FROM %1 a").arg(rules->table())
-                                 + scope.join(column, QStringLiteral("a.EXERCICE")));
-        if (!select)
-            return select.error();
-        for (auto it = scope.params().begin(); it != scope.params().end(); ++it)
-            select->bind(it.key(), it.value());
-        auto cursor = select->open();
-        if (!cursor)
-            return cursor.error();
-        const annexes::ColumnIndex index(cursor->columns());
-        const int companyIndex = index.indexOf(rules->companyColumn());
-        std::vector<int> verified;
-        for (const QString& c : rules->verifiedColumns())
-            if (int i = index.indexOf(c); i >= 0)
-                verified.push_back(i);
-        for (;;) {
-            auto fetched = cursor->fetch();
-            if (!fetched)
-                return fetched.error();
-            if (!fetched->has_value())
-                break;
-            db::Row& row = **fetched;
-            CompanyStatus* status = byCode.value(row[size_t(companyIndex)].toString());
-            if (!status)
-                continue;
-            ++status->rows[size_t(annex - 1)];
-            if (auto c = checks.value(status->code))
-                c->checkRow(annex, cursor->columns(), row);
-            const db::Row before = row;
-            annexes::BufferRow access(index, row);
-            // A row the verification refuses is as unverified as one it would change.
-            bool changed = !rules->verifyRow(access);
-            for (size_t w = 0; w < verified.size() && !changed; ++w)
-                changed = !annexes::sameValue(before[size_t(verified[w])],
-                                              row[size_t(verified[w])]);
-            if (changed)
-                ++status->unverified[size_t(annex - 1)];
+    const annexes::AnnexRules* rules = annexes::annexRules(annex);
+    const QString column = QStringLiteral("a.") + rules->companyColumn();
+    auto select = db.prepare(QStringLiteral("SELECT a.* FROM %1 a").arg(rules->table())
+                             + scope.join(column, QStringLiteral("a.EXERCICE")));
+    if (!select)
+        return select.error();
+    for (auto it = scope.params().begin(); it != scope.params().end(); ++it)
+        select->bind(it.key(), it.value());
+    auto cursor = select->open();
+    if (!cursor)
+        return cursor.error();
+    const annexes::ColumnIndex index(cursor->columns());
+    const int companyIndex = index.indexOf(rules->companyColumn());
+    std::vector<int> verified;
+    for (const QString& c : rules->verifiedColumns())
+        if (int i = index.indexOf(c); i >= 0)
+            verified.push_back(i);
+    const bool reconciled = annex >= reconciliation::ReconciliationSources::kFirstAnnex
+                            && annex < reconciliation::ReconciliationSources::kFirstAnnex
+                                           + reconciliation::ReconciliationSources::kAnnexCount;
+    std::vector<QVariant> before(verified.size());
+    std::optional<reconciliation::AnnexRowReader> reader;
+    if (reconciled)
+        reader.emplace(annex, cursor->columns());
+    for (;;) {
+        auto fetched = cursor->fetch();
+        if (!fetched)
+            return fetched.error();
+        if (!fetched->has_value())
+            break;
+        db::Row& row = **fetched;
+        const CompanyReading reading = byCode.value(row[size_t(companyIndex)].toString());
+        if (!reading.status)
+            continue;
+        CompanyStatus* status = reading.status;
+        ++status->rows[size_t(annex - 1)];
+        if (auto c = checks.value(status->code))
+            c->checkRow(annex, cursor->columns(), row);
+        if (reader && reading.sources) {
+            reader->add(row, reading.sources->annex(annex));
+            reading.sources->annexRead[size_t(
+                annex - reconciliation::ReconciliationSources::kFirstAnnex)] = true;
         }
+        for (size_t w = 0; w < verified.size(); ++w)
+            before[w] = row[size_t(verified[w])];
+        annexes::BufferRow access(index, row);
+        // A row the verification refuses is as unverified as one it would change.
+        bool changed = !rules->verifyRow(access);
+        for (size_t w = 0; w < verified.size() && !changed; ++w)
+            changed = !annexes::sameValue(before[w], row[size_t(verified[w])]);
+        if (changed)
+            ++status->unverified[size_t(annex - 1)];
     }
     return {};
 }
@@ -347,44 +371,77 @@ Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
     if (!first)
         return first.error();
     std::vector<CompanyStatus>& statuses = *first;
-    QHash<QString, CompanyStatus*> byCode;
-    ChecksByCompany checks;
+    // Each thread checks with checks of its own; the warnings are counted at the end.
+    std::array<ChecksByCompany, 2> checks;
+    std::vector<reconciliation::ReconciliationSources> sources;
+    sources.reserve(statuses.size());
+    ReadingByCode byCode;
     for (CompanyStatus& status : statuses) {
-        byCode.insert(status.code, &status);
-        if (!status.exercise.isEmpty())
-            checks.insert(status.code, std::make_shared<filing::FilingChecks>(
-                                           filing::filingFormatFor(status.exercise.toInt())));
+        CompanyReading& reading = byCode[status.code];
+        reading.status = &status;
+        if (status.exercise.isEmpty())
+            continue;
+        reading.sources = &sources.emplace_back(false);
+        const filing::FilingFormat& format = filing::filingFormatFor(status.exercise.toInt());
+        for (ChecksByCompany& set : checks)
+            set.insert(status.code, std::make_shared<filing::FilingChecks>(format));
     }
-    VK_TRY(checkCompanies(db, request, checks));
-    // The reconciliations run on an attachment of their own while this one passes over the
-    // annexes: two cores at work (nothing is written; the status reads committed rows).
-    Status reconciled, passed;
+    VK_TRY(checkCompanies(db, request, checks[0]));
+
+    // Two attachments at work, each on its own core: the second reads the monthly
+    // declarations and the journal of every company, then both take the annexes left,
+    // largest first (nothing is written; the status reads committed rows).
+    static constexpr int kLargestFirst[] = {2, 1, 5, 3, 6, 4, 7};
+    std::atomic<int> nextAnnex = 0;
+    const Scope scope(request);
+    auto passOverAnnexesLeft = [&](const db::Database& on, ChecksByCompany& mine) -> Status {
+        for (int i; (i = nextAnnex++) < kAnnexCount;) {
+            if (control)
+                VK_TRY(control->checkCancelled());
+            if (Status passed = passOverAnnex(on, scope, kLargestFirst[i], byCode, mine);
+                !passed) {
+                nextAnnex = kAnnexCount;
+                return passed;
+            }
+        }
+        return {};
+    };
+    Status beside, here;
     db::runBeside(
         db, true,
         [&](const db::Database& on) {
+            reconciliation::Reconciler reconciler(on);
             for (CompanyStatus& status : statuses) {
+                CompanyReading reading = byCode.value(status.code);
+                if (!reading.sources)
+                    continue;
                 if (control) {
-                    reconciled = control->checkCancelled();
-                    if (!reconciled)
+                    beside = control->checkCancelled();
+                    if (!beside)
                         return;
                 }
-                if (status.exercise.isEmpty())
-                    continue;
-                auto r = reconciliation::reconcile(on, status.code, status.exercise);
-                if (!r) {
-                    reconciled = r.error().withContext(status.code);
+                beside = reconciler.readJournalAndMonthly(status.code, status.exercise,
+                                                          *reading.sources);
+                if (!beside) {
+                    beside = beside.error().withContext(status.code);
                     return;
                 }
-                status.differences = r->differenceCount();
             }
+            beside = passOverAnnexesLeft(on, checks[1]);
         },
-        [&] { passed = passOverAnnexes(db, Scope(request), byCode, checks); });
-    VK_TRY(passed);
-    VK_TRY(reconciled);
+        [&] { here = passOverAnnexesLeft(db, checks[0]); });
+    VK_TRY(here);
+    VK_TRY(beside);
     for (CompanyStatus& status : statuses) {
         status.complete = true;
-        if (auto c = checks.value(status.code))
-            status.warnings = int(c->takeWarnings().size());
+        const CompanyReading reading = byCode.value(status.code);
+        if (reading.sources)
+            status.differences = std::move(*reading.sources)
+                                     .match(status.code, status.exercise)
+                                     .differenceCount();
+        for (ChecksByCompany& set : checks)
+            if (auto c = set.value(status.code))
+                status.warnings += int(c->takeWarnings().size());
     }
     return std::move(*first);
 }

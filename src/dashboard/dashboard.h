@@ -70,8 +70,9 @@ struct StatusRequest {
 
 // The status of every company (or one), ordered by code. Filings and months come from a
 // few grouped queries over all companies; one pass over each annex for all of them counts
-// the rows, runs the verification's rules and the pre-filing checks; meanwhile the
-// reconciliation runs company by company on a second attachment. Reads committed rows.
+// the rows, runs the verification's rules and the pre-filing checks and reads the rows the
+// reconciliation compares. Two attachments share the passes, the second one reading first
+// the monthly declarations and the journal company by company. Reads committed rows.
 Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
                                               const StatusRequest& request = {},
                                               const TaskControl* control = nullptr);

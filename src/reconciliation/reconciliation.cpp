@@ -1,12 +1,14 @@
 #include "reconciliation.h"
 
 #include "annex_mapping.h"
+#include "beneficiary_ledger.h"
 #include "row_stream.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 
 namespace vk::reconciliation {
 
@@ -30,151 +32,70 @@ QString textAt(const db::Row& row, size_t column)
     return row[column].isNull() ? QString() : row[column].toString().trimmed();
 }
 
-// Beneficiaries by key, in the order first met; sorted at the end.
-class Ledger {
+} // namespace
+
+// The reconciliation's statements on one attachment, each prepared once and opened again
+// company after company (a status of every company reconciles them all).
+class PreparedStatements {
 public:
-    explicit Ledger(bool keepRows) : m_keepRows(keepRows) {}
+    explicit PreparedStatements(const db::Database& db) : m_db(db) {}
 
-    // The name is read only for a beneficiary met for the first time.
-    void add(const QString& kind, const QString& identifier, const QVariant& name, SourceRow row)
+    Result<db::Cursor> open(const QString& sql, const QVariantMap& params)
     {
-        Beneficiary& b = beneficiary(normaliseIdentifier(kind, identifier));
-        if (b.name.isEmpty() && !name.isNull())
-            b.name = name.toString().trimmed();
-        if (row.counted) {
-            Amounts& a = b.amounts[size_t(row.source)];
-            a.gross += row.amounts.gross;
-            a.withheld += row.amounts.withheld;
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end()) {
+            auto prepared = m_db.prepare(sql);
+            if (!prepared)
+                return prepared.error();
+            it = m_statements.emplace(sql, std::move(*prepared)).first;
         }
-        if (m_keepRows)
-            b.rows.push_back(std::move(row));
-    }
-
-    bool keepRows() const { return m_keepRows; }
-
-    // Adds another ledger's beneficiaries after this one's (whose names come first).
-    void absorb(Ledger&& other)
-    {
-        for (Beneficiary& from : other.m_list) {
-            QHash<QString, size_t>& index = m_index[size_t(from.identifier.kind)];
-            auto it = index.constFind(from.identifier.value);
-            if (it == index.constEnd()) {
-                index.insert(from.identifier.value, m_list.size());
-                m_list.push_back(std::move(from));
-                continue;
-            }
-            Beneficiary& into = m_list[*it];
-            if (into.name.isEmpty())
-                into.name = from.name;
-            for (size_t s = 0; s < into.amounts.size(); ++s) {
-                into.amounts[s].gross += from.amounts[s].gross;
-                into.amounts[s].withheld += from.amounts[s].withheld;
-            }
-            for (SourceRow& row : from.rows)
-                into.rows.push_back(std::move(row));
-        }
-        other.m_list.clear();
-    }
-
-    std::vector<Beneficiary> take()
-    {
-        // The engine hands the rows in no particular order (no sort asked: it costs more
-        // than the comparison itself on a large company).
-        if (m_keepRows)
-            for (Beneficiary& b : m_list)
-                std::sort(b.rows.begin(), b.rows.end(), [](const SourceRow& x, const SourceRow& y) {
-                    return x.source != y.source ? x.source < y.source : x.order < y.order;
-                });
-        // Indices sorted, then each beneficiary moved once.
-        std::vector<size_t> order(m_list.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [this](size_t x, size_t y) {
-            const BeneficiaryIdentifier& a = m_list[x].identifier;
-            const BeneficiaryIdentifier& b = m_list[y].identifier;
-            const int c = QStringView(a.value).compare(QStringView(b.value));
-            return c != 0 ? c < 0 : a.kind < b.kind;
-        });
-        std::vector<Beneficiary> sorted;
-        sorted.reserve(m_list.size());
-        for (size_t i : order)
-            sorted.push_back(std::move(m_list[i]));
-        m_list.clear();
-        return sorted;
+        return it->second.bindAll(params).open();
     }
 
 private:
-    Beneficiary& beneficiary(BeneficiaryIdentifier id)
-    {
-        QHash<QString, size_t>& index = m_index[size_t(id.kind)];
-        auto it = index.constFind(id.value);
-        if (it != index.constEnd())
-            return m_list[*it];
-        index.insert(id.value, m_list.size());
-        m_list.push_back(Beneficiary{std::move(id), {}, {}, {}});
-        return m_list.back();
-    }
-
-    bool m_keepRows;
-    std::array<QHash<QString, size_t>, 3> m_index;  // by identifier class, then value
-    std::vector<Beneficiary> m_list;
+    const db::Database& m_db;
+    std::map<QString, db::Statement> m_statements;
 };
 
-Result<bool> readAnnexes(const db::Database& db, const QVariantMap& params, Ledger& ledger)
+namespace {
+
+Result<bool> readAnnex(PreparedStatements& on, int annex, const QVariantMap& params,
+                       BeneficiaryLedger& ledger)
 {
     bool any = false;
-    for (int annex = 2; annex <= 6; ++annex) {
-        const QStringList gross = annexGrossColumns(annex);
-        const QStringList withheld = annexWithheldColumns(annex);
-        const QString table = withholdings::annexTable(annex);
-        auto statement = db.prepare(
-            QStringLiteral("SELECT NUMEROORDRE, TYPEIDENTIFIANT, IDENTIFIANTBENEFICIAIRE, "
-                           "RAISONSOCIALE, NUMEROTYPE, %1, %2 FROM %3 WHERE IDENTIFIANT = :code "
-                           "AND EXERCICE = :exercice")
-                .arg(gross.join(u','), withheld.join(u','), table));
-        if (!statement)
-            return statement.error();
-        auto cursor = statement->bindAll(params).open();
-        if (!cursor)
-            return cursor.error();
-        const QString name = QStringLiteral("Annexe %1").arg(withholdings::annexName(annex));
-        const size_t firstGross = 5, firstWithheld = firstGross + size_t(gross.size());
-        const size_t end = firstWithheld + size_t(withheld.size());
-        Status read = db::forEachRowAhead(std::move(*cursor), [&](const db::Row& row) {
-            any = true;
-            SourceRow r;
-            r.source = Source::Annexes;
-            for (size_t c = firstGross; c < firstWithheld; ++c)
-                r.amounts.gross += amountAt(row, c);
-            for (size_t c = firstWithheld; c < end; ++c)
-                r.amounts.withheld += amountAt(row, c);
-            if (ledger.keepRows()) {
-                r.order = qint64(annex) << 32 | row[0].toLongLong();
-                r.reference = QStringLiteral("%1, N° d'ordre %2").arg(name).arg(row[0].toInt());
-                if (!row[4].isNull())
-                    r.detail = QStringLiteral("Type %1").arg(row[4].toInt());
-            }
-            ledger.add(textAt(row, 1), textAt(row, 2), row[3], std::move(r));
-        });
-        if (!read)
-            return read.error();
-    }
+    const QStringList gross = annexGrossColumns(annex);
+    const QStringList withheld = annexWithheldColumns(annex);
+    const QString table = withholdings::annexTable(annex);
+    auto cursor = on.open(
+        QStringLiteral("SELECT NUMEROORDRE, TYPEIDENTIFIANT, IDENTIFIANTBENEFICIAIRE, "
+                       "RAISONSOCIALE, NUMEROTYPE, %1, %2 FROM %3 WHERE IDENTIFIANT = :code "
+                       "AND EXERCICE = :exercice")
+            .arg(gross.join(u','), withheld.join(u','), table),
+        params);
+    if (!cursor)
+        return cursor.error();
+    const AnnexRowReader reader(annex, cursor->columns());
+    Status read = db::forEachRowAhead(std::move(*cursor), [&](const db::Row& row) {
+        any = true;
+        reader.add(row, ledger);
+    });
+    if (!read)
+        return read.error();
     return any;
 }
 
-Result<bool> readJournal(const db::Database& db, const QVariantMap& params, Ledger& ledger)
+Result<bool> readJournal(PreparedStatements& on, const QVariantMap& params,
+                         BeneficiaryLedger& ledger)
 {
     // Types 1 to 3 (salaries) go to Annex I, which the comparison leaves out.
-    auto rows = db.prepare(QStringLiteral(
+    auto cursor = on.open(QStringLiteral(
         "SELECT R.NUMERO, R.TYPEIDENTIFIANT, R.IDENTIFIANT, R.NOMBENEFICIARE, "
         "R.REFERENCECERTIFICAT, L.TYPERETENUE, L.MONTANTBRUT, L.MONTANTRETENUE "
         "FROM RTENUEALASOURCERECAP R JOIN RTENUEALASOURCE L ON L.CODESOCIETE = R.CODESOCIETE "
         "AND L.EXERCICE = R.EXERCICE AND L.NUMERO = R.NUMERO "
         "WHERE R.CODESOCIETE = :code AND R.EXERCICE = :exercice "
-        "AND L.TYPERETENUE NOT IN (1, 2, 3)"));
-    if (!rows)
-        return rows.error();
-    auto cursor = rows->bindAll(params).open();
+        "AND L.TYPERETENUE NOT IN (1, 2, 3)"),
+                          params);
     if (!cursor)
         return cursor.error();
     bool any = false;
@@ -224,8 +145,8 @@ QString referenceKey(const QString& reference)
     return out;
 }
 
-Result<bool> readMonthly(const db::Database& db, const QString& company, const QString& exercise,
-                         Ledger& ledger)
+Result<bool> readMonthly(PreparedStatements& on, const QString& company,
+                         const QString& exercise, BeneficiaryLedger& ledger)
 {
     bool yearOk = false;
     const int year = exercise.toInt(&yearOk);
@@ -239,27 +160,33 @@ Result<bool> readMonthly(const db::Database& db, const QString& company, const Q
 
     // Lines cancelled by a cancellation row, with the declaration that cancels them.
     QHash<qint64, int> cancelledBy;
-    auto cancellations = db.query(QStringLiteral("SELECT NUMERODECLARATION, NUMLIGNE, "
-                                                 "NUMERODECLARATIONSUPPRESSION FROM "
-                                                 "CERTIFICATSUPPRIME WHERE NUMERODECLARATION "
-                                                 "IN (%1)")
-                                      .arg(ofTheYear),
-                                  params);
+    auto cancellations = on.open(QStringLiteral("SELECT NUMERODECLARATION, NUMLIGNE, "
+                                                "NUMERODECLARATIONSUPPRESSION FROM "
+                                                "CERTIFICATSUPPRIME WHERE NUMERODECLARATION "
+                                                "IN (%1)")
+                                     .arg(ofTheYear),
+                                 params);
     if (!cancellations)
         return cancellations.error();
-    for (const db::Row& row : cancellations->rows)
-        cancelledBy.insert(lineKey(row[0].toLongLong(), row[1].toLongLong()), row[2].toInt());
+    for (;;) {
+        auto row = cancellations->fetch();
+        if (!row)
+            return row.error();
+        if (!*row)
+            break;
+        const db::Row& r = **row;
+        cancelledBy.insert(lineKey(r[0].toLongLong(), r[1].toLongLong()), r[2].toInt());
+    }
 
     // Each operation rounded once, summed per line.
     QHash<qint64, Amounts> operations;
     {
-        auto statement = db.prepare(QStringLiteral(
-            "SELECT O.NUMERO, O.NUMLIGNE, O.MONTANTTTC, O.MONTANTRS FROM DECLARATIONMOIS D "
-            "JOIN DETAILLIGNE O ON O.NUMERO = D.NUMERO + 0 "
-            "WHERE D.CODESOCIETE = :code AND D.EXERCICE = :exercice"));
-        if (!statement)
-            return statement.error();
-        auto cursor = statement->bindAll(params).open();
+        auto cursor = on.open(
+            QStringLiteral(
+                "SELECT O.NUMERO, O.NUMLIGNE, O.MONTANTTTC, O.MONTANTRS FROM DECLARATIONMOIS D "
+                "JOIN DETAILLIGNE O ON O.NUMERO = D.NUMERO + 0 "
+                "WHERE D.CODESOCIETE = :code AND D.EXERCICE = :exercice"),
+            params);
         if (!cursor)
             return cursor.error();
         Status read = db::forEachRowAhead(std::move(*cursor), [&](const db::Row& row) {
@@ -271,15 +198,14 @@ Result<bool> readMonthly(const db::Database& db, const QString& company, const Q
             return read.error();
     }
 
-    auto statement = db.prepare(QStringLiteral(
-        "SELECT D.NUMERO, D.MOIS, D.CODEACTE, L.NUMLIGNE, L.TYPEDECLARATION, "
-        "L.TYPEIDBENEFICIAIRE, L.IDENTIFIANT, L.NOMRAISON, L.REFERENCECERTIFICAT, "
-        "L.NUMDECLARATIONSUPPRESSION FROM DECLARATIONMOIS D "
-        "JOIN LIGNEDECLARATON L ON L.NUMERO = D.NUMERO + 0 "
-        "WHERE D.CODESOCIETE = :code AND D.EXERCICE = :exercice ORDER BY D.NUMERO, L.NUMLIGNE"));
-    if (!statement)
-        return statement.error();
-    auto cursor = statement->bindAll(params).open();
+    auto cursor = on.open(
+        QStringLiteral(
+            "SELECT D.NUMERO, D.MOIS, D.CODEACTE, L.NUMLIGNE, L.TYPEDECLARATION, "
+            "L.TYPEIDBENEFICIAIRE, L.IDENTIFIANT, L.NOMRAISON, L.REFERENCECERTIFICAT, "
+            "L.NUMDECLARATIONSUPPRESSION FROM DECLARATIONMOIS D "
+            "JOIN LIGNEDECLARATON L ON L.NUMERO = D.NUMERO + 0 "
+            "WHERE D.CODESOCIETE = :code AND D.EXERCICE = :exercice ORDER BY D.NUMERO, L.NUMLIGNE"),
+        params);
     if (!cursor)
         return cursor.error();
     std::vector<MonthlyLine> lines;
@@ -466,34 +392,85 @@ QString preFilingWarning(const Reconciliation& r)
         .arg(n);
 }
 
+namespace {
+
+Status readMonthlyAndJournal(PreparedStatements& on, const QString& company,
+                             const QString& exercise, ReconciliationSources& into)
+{
+    auto monthly = readMonthly(on, company, exercise, into.others);
+    if (!monthly)
+        return monthly.error();
+    auto journal = readJournal(on, scope(company, exercise), into.others);
+    if (!journal)
+        return journal.error();
+    into.monthlyRead = *monthly;
+    into.journalRead = *journal;
+    return {};
+}
+
+} // namespace
+
+Reconciler::Reconciler(const db::Database& db, ReconcileOptions options)
+    : m_db(db), m_options(options), m_statements(std::make_unique<PreparedStatements>(db))
+{
+}
+
+Reconciler::~Reconciler() = default;
+
+Result<Reconciliation> Reconciler::reconcile(const QString& company, const QString& exercise)
+{
+    const QVariantMap params = scope(company, exercise);
+    ReconciliationSources sources(m_options.keepRows);
+    std::vector<Status> annexes(size_t(ReconciliationSources::kAnnexCount));
+    std::atomic<int> nextAnnex = 0;
+    // The second attachment starts on the largest annex; the caller's reads the monthly
+    // declarations and the journal, then takes the next annex left.
+    auto readAnnexesLeft = [&](PreparedStatements& on) {
+        static constexpr int kLargestFirst[] = {2, 5, 3, 6, 4};
+        for (int i; (i = nextAnnex++) < ReconciliationSources::kAnnexCount;) {
+            const int annex = kLargestFirst[i];
+            const size_t at = size_t(annex - ReconciliationSources::kFirstAnnex);
+            auto read = readAnnex(on, annex, params, sources.annex(annex));
+            if (read)
+                sources.annexRead[at] = *read;
+            else
+                annexes[at] = read.error();
+            if (!read)
+                nextAnnex = ReconciliationSources::kAnnexCount;
+        }
+    };
+    Status others;
+    db::runBeside(
+        m_db, m_options.ownAttachment,
+        [&](const db::Database& on) {
+            if (&on == &m_db) {
+                readAnnexesLeft(*m_statements);
+                return;
+            }
+            PreparedStatements beside(on);
+            readAnnexesLeft(beside);
+        },
+        [&] {
+            others = readMonthlyAndJournal(*m_statements, company, exercise, sources);
+            if (others)
+                readAnnexesLeft(*m_statements);
+        });
+    VK_TRY(others);
+    for (const Status& read : annexes)
+        VK_TRY(read);
+    return std::move(sources).match(company, exercise);
+}
+
+Status Reconciler::readJournalAndMonthly(const QString& company, const QString& exercise,
+                                         ReconciliationSources& into)
+{
+    return readMonthlyAndJournal(*m_statements, company, exercise, into);
+}
+
 Result<Reconciliation> reconcile(const db::Database& db, const QString& company,
                                  const QString& exercise, const ReconcileOptions& options)
 {
-    Reconciliation r;
-    r.company = company;
-    r.exercise = exercise;
-    const QVariantMap params = scope(company, exercise);
-    // The annexes' ledger takes the others': their names are those the declaration files carry.
-    Ledger ledger(options.keepRows), others(options.keepRows);
-    Result<bool> annexes = false, monthly = false, journal = false;
-    db::runBeside(
-        db, options.ownAttachment,
-        [&](const db::Database& on) { annexes = readAnnexes(on, params, ledger); },
-        [&] {
-            monthly = readMonthly(db, company, exercise, others);
-            if (monthly)
-                journal = readJournal(db, params, others);
-        });
-    if (!annexes)
-        return annexes.error();
-    if (!monthly)
-        return monthly.error();
-    if (!journal)
-        return journal.error();
-    ledger.absorb(std::move(others));
-    r.inUse = {*journal, *monthly, *annexes};
-    r.beneficiaries = ledger.take();
-    return r;
+    return Reconciler(db, options).reconcile(company, exercise);
 }
 
 } // namespace vk::reconciliation

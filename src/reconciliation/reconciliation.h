@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace vk::reconciliation {
@@ -83,6 +84,30 @@ struct ReconcileOptions {
 // Every stored amount is rounded to the millime once, then summed exactly.
 Result<Reconciliation> reconcile(const db::Database& db, const QString& company,
                                  const QString& exercise, const ReconcileOptions& options = {});
+
+class PreparedStatements;
+struct ReconciliationSources;
+
+// Reconciles company after company on one attachment, each statement prepared once: what a
+// status of every company of an office runs.
+class Reconciler {
+public:
+    explicit Reconciler(const db::Database& db, ReconcileOptions options = {});
+    ~Reconciler();
+    Reconciler(const Reconciler&) = delete;
+    Reconciler& operator=(const Reconciler&) = delete;
+
+    Result<Reconciliation> reconcile(const QString& company, const QString& exercise);
+    // The monthly declarations and the journal of a company alone, for a caller that reads
+    // the annexes on a pass of its own (an AnnexRowReader feeding `into`).
+    Status readJournalAndMonthly(const QString& company, const QString& exercise,
+                                 ReconciliationSources& into);
+
+private:
+    const db::Database& m_db;
+    ReconcileOptions m_options;
+    std::unique_ptr<PreparedStatements> m_statements;
+};
 
 // Whether a monthly certificate line replaces the earlier lines (of declarations numbered
 // lower) with the same certificate reference: a "modify" line (TYPEDECLARATION 0), or any

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace vk::annexes;
 
@@ -314,6 +315,17 @@ TEST(AnnexRules, ARowReadByTheVerificationFindsItsColumnsByAnySpelling)
     EXPECT_EQ(index.indexOf("MONTANTBRU"), -1);
     EXPECT_EQ(index.indexOf(""), -1);
     EXPECT_EQ(index.indexOf(QString(200, u'A')), -1);
+    // Names found again by where their text lies: a buffer written over between two
+    // look-ups, or the same bytes read as another encoding, is another name.
+    char name[] = "NETSERVIS";
+    EXPECT_EQ(index.indexOf(QAnyStringView(name)), 2);
+    std::memcpy(name, "NUMEROORD", 9);
+    EXPECT_EQ(index.indexOf(QAnyStringView(name)), -1);
+    std::memcpy(name, "NETSERVIS", 9);
+    EXPECT_EQ(index.indexOf(QAnyStringView(name)), 2);
+    const char16_t wide[] = u"NETSERVIS";
+    EXPECT_EQ(index.indexOf(QStringView(wide)), 2);
+    EXPECT_EQ(index.indexOf(QAnyStringView(QUtf8StringView(name, 3))), -1);
 
     vk::db::Row values = {1, 100.0, 0.0, 5.0, 20.0, QStringLiteral("O")};
     BufferRow row(index, values);

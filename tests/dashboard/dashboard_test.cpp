@@ -61,6 +61,35 @@ TEST(DashboardStatus, UnverifiedRowsAreThoseTheVerificationChanges)
     EXPECT_EQ(after->front().firstMissingMonth(12), 2);
 }
 
+TEST(DashboardStatus, AddsUpWhatEachAnnexFinds)
+{
+    // Annexes are read on two attachments at once: each one's warnings, rows and
+    // beneficiaries count once.
+    DashboardFixture f;
+    struct Row {
+        const char* table;
+        const char* gross;
+        const char* withheld;
+    };
+    const Row rows[] = {{"ANNEXEII", "HONORAIRESERVIS", "RETENUESOPERES"},
+                        {"ANNEXEIII", "INTERETDESCOMPTES", "MONTANTRETENUES"},
+                        {"ANNEXEV", "MARCHES", "RETENUESMARCHES"}};
+    for (int i = 0; i < 3; ++i)
+        f.exec(QStringLiteral("INSERT INTO %1 (IDENTIFIANT, EXERCICE, NUMEROORDRE, "
+                              "TYPEIDENTIFIANT, IDENTIFIANTBENEFICIAIRE, RAISONSOCIALE, %2, %3) "
+                              "VALUES ('%4', '2025', %5, '1', '99999%5AM000', 'SOCIÉTÉ %1', "
+                              "100, 15)")
+                   .arg(rows[i].table, rows[i].gross, rows[i].withheld, kEnteredCompany)
+                   .arg(10 + i));
+    auto status = dashboard::readStatus(f.t.db(), {kEnteredCompany, {}});
+    VK_ASSERT_OK(status);
+    ASSERT_EQ(status->size(), 1u);
+    const dashboard::CompanyStatus& s = status->front();
+    EXPECT_EQ(s.rows, (std::array<int, 7>{0, 3, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(s.warnings, 3);     // "É" in each name
+    EXPECT_EQ(s.differences, 6);  // the fixture's 3, and each new beneficiary
+}
+
 TEST(StatusCli, ListsEveryCompanyThenShowsTheChangeAfterTheFiling)
 {
     DashboardFixture f;

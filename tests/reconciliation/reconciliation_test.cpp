@@ -1,5 +1,6 @@
 // The comparison of the journal, the monthly declarations and the annexes per beneficiary.
 
+#include "beneficiary_ledger.h"
 #include "reconciliation.h"
 #include "reconciliation_check.h"
 #include "reconciliation_fixture.h"
@@ -53,6 +54,48 @@ TEST(BeneficiaryIdentifier, SpellingsOfOneIdentifierGiveOneKey)
     }
     // A CIN and a tax identifier of the same text are not the same beneficiary.
     EXPECT_NE(normaliseIdentifier("2", "12345678").key(), normaliseIdentifier("5", "12345678").key());
+}
+
+TEST(BeneficiaryLedger, TakesBeneficiariesInTheOrderOfTheirIdentifiers)
+{
+    // The ledger sorts by the first characters packed in a number, then by the text: values
+    // alike in their first eight characters, short ones, control characters and characters
+    // past Latin-1 must come out as the text orders them.
+    const QStringList written = {"ABCDEFGHIJ", "abcdefghia", "ABCDEFGH",  "ABCDEFG",  "AB",
+                                 "AB\001C",    "A",          "ŸA",        "ÞZ",       "ĀB",
+                                 "Ā",          "ĀA",         "ZZZZZZZZZ", "A B-C",    "zzzzzzzz",
+                                 "\001",       "AB",         "Þ",         "ABCDEFGH0"};
+    BeneficiaryLedger ledger(false);
+    QStringList expected;
+    for (const QString& w : written) {
+        SourceRow row;
+        row.amounts = {1000, 100};
+        ledger.add("3", w, QVariant(), row);
+        if (!expected.contains(normaliseIdentifier("3", w).value))
+            expected << normaliseIdentifier("3", w).value;
+    }
+    // One value as a national identity card and as another kind: two beneficiaries, the
+    // card first.
+    ledger.add("2", "12345678", QVariant(), SourceRow{});
+    ledger.add("3", "12345678", QVariant(), SourceRow{});
+    expected << "12345678" << "12345678";
+    std::sort(expected.begin(), expected.end());
+
+    const std::vector<Beneficiary> taken = ledger.take();
+    QStringList values;
+    for (const Beneficiary& b : taken)
+        values << b.identifier.value;
+    EXPECT_EQ(values, expected);
+    auto card = std::find_if(taken.begin(), taken.end(),
+                             [](const Beneficiary& b) { return b.identifier.value == "12345678"; });
+    ASSERT_NE(card, taken.end());
+    EXPECT_EQ(card->identifier.kind, IdentifierClass::IdentityCard);
+    EXPECT_EQ(std::next(card)->identifier.kind, IdentifierClass::Other);
+    // "AB" twice is one beneficiary with both rows' amounts.
+    auto ab = std::find_if(taken.begin(), taken.end(),
+                           [](const Beneficiary& b) { return b.identifier.value == "AB"; });
+    ASSERT_NE(ab, taken.end());
+    EXPECT_EQ(ab->of(Source::Journal), (Amounts{2000, 200}));
 }
 
 TEST(Reconciliation, FixedRulesForCorrectionsAndAnnexColumns)
