@@ -5,47 +5,42 @@
 #include <QCryptographicHash>
 #include <QDir>
 
-#include <algorithm>
-#include <future>
+#include <openssl/evp.h>
 
 namespace vk::history {
 
 namespace {
 
+// The engine of the system's cryptography library: it uses the processor's SHA
+// instructions where they exist (several times Qt's own implementation on 40 MB of files).
 QString sha256(const QByteArray& bytes)
 {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &size, EVP_sha256(),
+                   nullptr) != 1)
+        return QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     return QString::fromLatin1(
-        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex());
 }
 
-// zlib at its fastest level: filing files are plain fixed-width text, which shrinks several
-// times even so, and the generation is not kept waiting.
-constexpr int kCompressionLevel = 1;
+// zlib's default level: the copies are packed on the other core while the generation
+// computes its recap, and every page of the stored set is one more synchronous write when
+// it is kept (6 against 1: 4.6 MB against 5.9 MB for the 40 MB of a 100,000-row set).
+constexpr int kCompressionLevel = 6;
 
 } // namespace
 
 void packFiles(std::vector<FiledFile>& files)
 {
-    if (std::all_of(files.begin(), files.end(),
-                    [](const FiledFile& f) { return !f.sha256.isEmpty(); }))
-        return;  // packed already, while the files were written
-    // The fingerprints on a thread of their own: they cost about twice the compression.
-    std::vector<QString> fingerprints(files.size());
-    auto fingerprinting = std::async(std::launch::async, [&] {
-        for (size_t i = 0; i < files.size(); ++i)
-            if (files[i].sha256.isEmpty())
-                fingerprints[i] = sha256(files[i].bytes);
-    });
     for (FiledFile& file : files) {
         if (!file.sha256.isEmpty())
-            continue;
+            continue;  // packed already, while the files were written
         QByteArray packed = qCompress(file.bytes, kCompressionLevel);
         file.packed = packed.size() < file.bytes.size() ? std::move(packed) : QByteArray();
+        file.sha256 = sha256(file.bytes);
     }
-    fingerprinting.wait();
-    for (size_t i = 0; i < files.size(); ++i)
-        if (files[i].sha256.isEmpty())
-            files[i].sha256 = fingerprints[i];
 }
 
 Result<int> recordFiling(const db::Database& db, const FilingRecord& given)

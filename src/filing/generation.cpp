@@ -43,10 +43,24 @@ Status checkRequest(const GenerationRequest& request)
     return {};
 }
 
-// What the unit of the generation leaves for the writing: the files and the report.
+// What the unit of the generation leaves for the writing: the files and the report, and
+// the history's copies of the annex files, packed on the other core meanwhile.
 struct Prepared {
     GenerationReport report;
     std::vector<OutputFile> files;
+    std::vector<history::FiledFile> packedAnnexes;
+    std::future<void> packing;  // of packedAnnexes; waited for before they are read
+
+    // The history's copy of a file, packed already when it is one of the annex files.
+    history::FiledFile filedCopy(const OutputFile& f)
+    {
+        if (packing.valid())
+            packing.wait();
+        for (history::FiledFile& packed : packedAnnexes)
+            if (packed.name == f.name)
+                return packed;
+        return {f.name, f.content, {}, {}};  // shared, not copied
+    }
 };
 
 // Verification (when asked), recap, corrections, checks, then the files built in memory.
@@ -91,6 +105,19 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
         }
     }
 
+    // The annex files are complete: the history's copies are compressed and fingerprinted on
+    // the other core while the recap is computed on this one.
+    std::vector<Result<OutputFile>> annexFiles;
+    for (const auto& builder : builders)
+        annexFiles.push_back(builder->finish());
+    if (request.keepInHistory) {
+        for (const Result<OutputFile>& file : annexFiles)
+            if (file)
+                out.packedAnnexes.push_back({file->name, file->content, {}, {}});
+        out.packing = std::async(std::launch::async,
+                                 [&packed = out.packedAnnexes] { history::packFiles(packed); });
+    }
+
     VK_TRY(report(QStringLiteral("Calcul du tableau récapitulatif")));
     auto recap = computeCorrectedRecap(db, request.company, request.exercise,
                                        request.corrections);
@@ -124,7 +151,7 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
     for (int annex = 1; annex <= 7; ++annex) {
         if (!recap->present[size_t(annex - 1)])
             continue;
-        auto file = builders[size_t(annex - 1)]->finish();
+        Result<OutputFile>& file = annexFiles[size_t(annex - 1)];
         if (!file)
             return file.error();
         out.files.push_back(std::move(*file));
@@ -149,9 +176,11 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
                                 QDir(request.directory).absolutePath(), {}};
     for (const OutputFile& f : prepared.files) {
         result.files << f.name;
-        filed.files.push_back({f.name, f.content, {}, {}});  // shared, not copied
+        if (request.keepInHistory)
+            filed.files.push_back(prepared.filedCopy(f));
     }
-    // The history's copies are compressed on the other core while the files are written.
+    // What is left to pack (the DECEMP_ file) is, on the other core, while the files are
+    // written.
     std::future<void> packing;
     if (request.keepInHistory)
         packing = std::async(std::launch::async, [&filed] { history::packFiles(filed.files); });

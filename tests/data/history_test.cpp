@@ -4,6 +4,7 @@
 #include "schema.h"
 #include "test_database.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -188,7 +189,12 @@ TEST(FilingHistory, RestoresTheExactBytes)
     EXPECT_EQ(sets->front().month, 3);
     ASSERT_EQ(sets->front().files.size(), 3u);
     EXPECT_EQ(sets->front().files[1].size, text.size());
-    EXPECT_EQ(sets->front().files[1].sha256.size(), 64);
+    // The fingerprints as any other SHA-256 gives them (the empty file's is well known).
+    EXPECT_EQ(sets->front().files[1].sha256,
+              QString::fromLatin1(
+                  QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(sets->front().files[2].sha256,
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
     const QString out = t.dir() + QStringLiteral("/again");
     auto written = history::restoreFiling(t.db(), *number, out);
