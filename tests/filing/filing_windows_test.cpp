@@ -192,6 +192,21 @@ TEST(RecapWindow, ShowsTheRowsTheCoreComputesAndACorrectionMovesTheLineAndTheTot
 {
     Session s;
     s.exec("DELETE FROM ANNEXEVII");
+    // The window shows at once and waits for the recap its worker computes.
+    auto* first = qobject_cast<RecapWindow*>(RecapWindow::open(s.context));
+    ASSERT_NE(first, nullptr);
+    first->show();
+    auto* state = first->findChild<QLabel*>("etat");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), QString("Calcul du tableau récapitulatif…"));
+    EXPECT_FALSE(first->grid()->isEnabled());
+    settle();
+    EXPECT_TRUE(state->isHidden());
+    EXPECT_TRUE(first->grid()->isEnabled());
+    EXPECT_EQ(first->grid()->model()->rowCount(), 50);
+    first->close();
+    settle();
+
     RecapWindow* w = s.recap();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(labelText(w, "Ste"), kCompany);

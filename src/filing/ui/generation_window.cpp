@@ -69,6 +69,7 @@ void GenerationWindow::prepare()
         [outcome, company = m_company, exercise = m_exercise,
          corrections = RecapCorrections::instance().corrections(m_company, m_exercise)](
             const db::Database& db, const TaskControl& control) -> Status {
+            std::lock_guard rewriting(RecapCorrections::rewriting());
             auto computed = computeCorrectedRecap(db, company, exercise, corrections);
             if (!computed)
                 return computed.error();
@@ -290,6 +291,7 @@ bool GenerationWindow::generate()
     m_task = vk::ui::BackgroundTask::start(
         m_context.db(),
         [request, report](const db::Database& db, const TaskControl& control) -> Status {
+            std::lock_guard rewriting(RecapCorrections::rewriting());
             auto done = generateDeclaration(db, request, control);
             if (!done)
                 return done.error();

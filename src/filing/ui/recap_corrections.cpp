@@ -69,4 +69,10 @@ void RecapCorrections::notifyRewritten(const QString& company, const QString& ex
     emit recapRewritten(company, exercise);
 }
 
+std::mutex& RecapCorrections::rewriting()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace vk::filing::ui

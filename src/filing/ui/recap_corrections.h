@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace vk::filing::ui {
@@ -37,6 +38,11 @@ public:
 
     // TABLEAURECAPITULATIF was rewritten for the company and exercise.
     void notifyRewritten(const QString& company, const QString& exercise);
+
+    // Held by a window's worker while it rewrites TABLEAURECAPITULATIF (a recap window
+    // opening, the generation window's recap and its generation): two at once would wait on
+    // each other's rows and one would fail on them.
+    static std::mutex& rewriting();
 
 signals:
     void recapRewritten(const QString& company, const QString& exercise);

@@ -4,6 +4,7 @@
 #include "filing_format.h"
 #include "filing_ui_support.h"
 #include "formats.h"
+#include "background_task.h"
 #include "recap_corrections.h"
 #include "value_text.h"
 
@@ -25,6 +26,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <memory>
 
 namespace vk::filing::ui {
 
@@ -101,30 +103,14 @@ RecapWindow* RecapWindow::open(vk::ui::AppContext& context, QWidget* parent)
         vk::ui::warn(parent, noCompanyMessage());
         return nullptr;
     }
-    auto computed = computeRecap(context.db(), active.code, active.exercise);
-    if (!computed) {  // nothing stored changed
-        vk::ui::showError(parent, computed.error());
-        return nullptr;
-    }
-    // A fresh recap: the corrections of an earlier one are gone, and the other recap windows
-    // of the company show it too.
-    RecapCorrections& record = RecapCorrections::instance();
-    record.recapWindowOpened(active.code, active.exercise);
-    record.notifyRewritten(active.code, active.exercise);
-    auto* window = new RecapWindow(context, active.code, active.exercise, *computed, parent);
-    if (Status s = window->reload(); !s) {
-        vk::ui::showError(parent, s.error());
-        delete window;
-        return nullptr;
-    }
+    auto* window = new RecapWindow(context, active.code, active.exercise, parent);
+    window->compute();
     return window;
 }
 
 RecapWindow::RecapWindow(vk::ui::AppContext& context, const QString& company,
-                         const QString& exercise, const RecapComputation& computation,
-                         QWidget* parent)
-    : QWidget(parent), m_context(context), m_company(company), m_exercise(exercise),
-      m_present(computation.present)
+                         const QString& exercise, QWidget* parent)
+    : QWidget(parent), m_context(context), m_company(company), m_exercise(exercise)
 {
     setObjectName(QStringLiteral("TFrmTableaurecap"));
     setWindowTitle(QStringLiteral("Tableau Récapitulatif"));
@@ -132,7 +118,7 @@ RecapWindow::RecapWindow(vk::ui::AppContext& context, const QString& company,
     buildUi();
     connect(&RecapCorrections::instance(), &RecapCorrections::recapRewritten, this,
             [this](const QString& c, const QString& e) {
-                if (c == m_company && e == m_exercise)
+                if (c == m_company && e == m_exercise && !m_task)
                     if (Status s = reload(); !s)
                         vk::ui::showError(this, s.error());
             });
@@ -144,9 +130,61 @@ RecapWindow::RecapWindow(vk::ui::AppContext& context, const QString& company,
     });
 }
 
+void RecapWindow::compute()
+{
+    // The recap is computed afresh on a worker (a large company's annexes take a second or
+    // more); the window shows at once, its commands waiting for the result.
+    m_body->setEnabled(false);
+    m_state->setText(QStringLiteral("Calcul du tableau récapitulatif…"));
+    m_state->show();
+    auto present = std::make_shared<AnnexPresence>();
+    m_task = vk::ui::BackgroundTask::start(
+        m_context.db(),
+        [present, company = m_company, exercise = m_exercise](
+            const db::Database& db, const TaskControl&) -> Status {
+            std::lock_guard rewriting(RecapCorrections::rewriting());
+            auto computed = computeRecap(db, company, exercise);
+            if (!computed)  // nothing stored changed
+                return computed.error();
+            *present = computed->present;
+            return {};  // the worker's attachment commits as it closes
+        },
+        this, {},
+        [this, present](const Status& status) {
+            m_task = nullptr;
+            if (!status) {
+                if (!status.error().cancelled)
+                    vk::ui::showError(this, status.error());
+                vk::ui::closeWindow(this);
+                return;
+            }
+            m_present = *present;
+            for (int a = 1; a <= 7; ++a)
+                m_presence[size_t(a - 1)]->setText(m_present[size_t(a - 1)]
+                                                       ? QStringLiteral("Oui")
+                                                       : QStringLiteral("Non"));
+            // A fresh recap: the corrections of an earlier one are gone, and the other recap
+            // windows of the company show it too.
+            RecapCorrections& record = RecapCorrections::instance();
+            record.recapWindowOpened(m_company, m_exercise);
+            m_opened = true;
+            record.notifyRewritten(m_company, m_exercise);
+            if (Status s = reload(); !s) {
+                vk::ui::showError(this, s.error());
+                vk::ui::closeWindow(this);
+                return;
+            }
+            m_state->hide();
+            m_body->setEnabled(true);
+        });
+}
+
 RecapWindow::~RecapWindow()
 {
-    RecapCorrections::instance().recapWindowClosed(m_company, m_exercise);
+    if (m_task)
+        m_task->abandon();  // its work is rolled back
+    if (m_opened)
+        RecapCorrections::instance().recapWindowClosed(m_company, m_exercise);
 }
 
 void RecapWindow::buildUi()
@@ -154,8 +192,14 @@ void RecapWindow::buildUi()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bannerLabel(QStringLiteral("<<<  Tableau Récapitulatif  >>>"), this));
     layout->addWidget(buildHeader());
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("etat"));
+    m_state->hide();
+    layout->addWidget(m_state);
 
-    auto* middle = new QHBoxLayout;
+    m_body = new QWidget(this);
+    auto* middle = new QHBoxLayout(m_body);
+    middle->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
     m_model = new RecapModel(this);
     m_grid = new QTableView(this);
@@ -175,7 +219,7 @@ void RecapWindow::buildUi()
     left->addWidget(buildCorrectionBox());
     middle->addLayout(left, 1);
     middle->addWidget(buildPrintPanel());
-    layout->addLayout(middle, 1);
+    layout->addWidget(m_body, 1);
     resize(1300, 700);
 }
 

@@ -4,6 +4,7 @@
 #include "filing_printing.h"
 #include "recap.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -17,6 +18,10 @@ class QLabel;
 class QLineEdit;
 class QTableView;
 
+namespace vk::ui {
+class BackgroundTask;
+}
+
 namespace vk::filing::ui {
 
 class RecapModel;
@@ -27,8 +32,8 @@ class RecapModel;
 class RecapWindow : public QWidget {
     Q_OBJECT
 public:
-    // Computes the recap of the active company and exercise and builds the window; when the
-    // recap cannot be computed the error is shown and there is no window.
+    // Builds the window of the active company and exercise and computes its recap on a
+    // worker; when the recap cannot be computed the error is shown and the window closes.
     static RecapWindow* open(vk::ui::AppContext& context, QWidget* parent = nullptr);
     ~RecapWindow() override;
 
@@ -65,7 +70,8 @@ protected:
 
 private:
     RecapWindow(vk::ui::AppContext& context, const QString& company, const QString& exercise,
-                const RecapComputation& computation, QWidget* parent);
+                QWidget* parent);
+    void compute();
     void buildUi();
     QWidget* buildHeader();
     QWidget* buildCorrectionBox();
@@ -83,6 +89,10 @@ private:
     std::vector<RecapRow> m_rows;
     int m_correctedRow = -1;
 
+    QPointer<vk::ui::BackgroundTask> m_task;  // the recap being computed
+    bool m_opened = false;  // the recap computed: the window's corrections are recorded
+    QLabel* m_state = nullptr;
+    QWidget* m_body = nullptr;  // the grid, the correction and the print panel
     RecapModel* m_model = nullptr;
     QTableView* m_grid = nullptr;
     std::array<QLabel*, 7> m_presence{};
