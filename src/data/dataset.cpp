@@ -118,10 +118,16 @@ int Dataset::columnIndex(const QString& column) const
     // Names as the engine reports them first: every value and setValue looks one up.
     if (auto it = m_columnByName.constFind(column); it != m_columnByName.cend())
         return *it;
-    for (size_t i = 0; i < m_columns.size(); ++i)
+    // Another spelling, or a column the table does not have: found once by comparing every
+    // name, then remembered (a rule asks for it again on every row of an import).
+    if (auto it = m_columnBySpelling.constFind(column); it != m_columnBySpelling.cend())
+        return *it;
+    int found = -1;
+    for (size_t i = 0; i < m_columns.size() && found < 0; ++i)
         if (m_columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+            found = int(i);
+    m_columnBySpelling.insert(column, found);
+    return found;
 }
 
 QString Dataset::keyOf(const db::Row& row) const
@@ -153,11 +159,13 @@ Status Dataset::open()
         return cursor.error();
     m_columns = m_select->columns();
     m_columnByName.clear();
+    m_columnBySpelling.clear();
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (!m_columnByName.contains(m_columns[i].name))  // the first of a name wins
             m_columnByName.insert(m_columns[i].name, int(i));
     m_cursor.emplace(std::move(cursor.value()));
     m_writable.reset();
+    m_insertColumns.clear();  // the buffer's places may have moved
     setState(State::Browse);
     Status s = fetchMore(64);
     m_current = m_rows.empty() ? -1 : 0;
@@ -271,6 +279,15 @@ Status Dataset::setValue(const QString& column, const QVariant& value)
     int i = columnIndex(column);
     if (i < 0)
         return Error::of(QStringLiteral("Colonne inconnue : %1").arg(column));
+    return setValueAt(i, value);
+}
+
+Status Dataset::setValueAt(int i, const QVariant& value)
+{
+    if (!isEditing())
+        return Error::of(QStringLiteral("L'enregistrement n'est pas en modification."));
+    if (i < 0 || size_t(i) >= m_buffer.size())
+        return Error::of(QStringLiteral("Colonne inconnue : n° %1").arg(i + 1));
     if (m_buffer[size_t(i)] == value && m_buffer[size_t(i)].isNull() == value.isNull())
         return {};
     m_buffer[size_t(i)] = value;
@@ -427,22 +444,25 @@ Status Dataset::writeRow()
     QVariantMap params;
     QString sql;
     if (m_state == State::Insert) {
-        // One statement for every insert, values bound by position: batches post many rows.
-        const QString columns = cols->join(u',');
-        if (!m_insert || m_insertColumns != columns) {
+        // One statement for every insert, values bound by position from the buffer's places
+        // found once: batches post many rows.
+        if (!m_insert || m_insertColumns != *cols) {
             QStringList markers;
             for (int i = 0; i < cols->size(); ++i)
                 markers << QStringLiteral(":v%1").arg(i);
             auto st = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(table(), columns, markers.join(u',')));
+                                       .arg(table(), cols->join(u','), markers.join(u',')));
             if (!st)
                 return st.error();
             m_insert.emplace(std::move(st.value()));
-            m_insertColumns = columns;
+            m_insertColumns = *cols;
+            m_insertPlaces.clear();
+            for (const QString& c : *cols)
+                m_insertPlaces.push_back(size_t(columnIndex(c)));
         }
         m_insert->clearBindings();
-        for (int i = 0; i < cols->size(); ++i)
-            m_insert->bindAt(i, m_buffer[size_t(columnIndex(cols->at(i)))]);
+        for (size_t i = 0; i < m_insertPlaces.size(); ++i)
+            m_insert->bindAt(int(i), m_buffer[m_insertPlaces[i]]);
         auto r = m_insert->execute();
         return r ? Status() : Status(r.error());
     } else {

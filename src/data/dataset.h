@@ -73,6 +73,8 @@ public:
 
     QVariant value(const QString& column) const;
     Status setValue(const QString& column, const QVariant& value);
+    // The same by the column's place in columns() (an import sets thousands of rows).
+    Status setValueAt(int column, const QVariant& value);
     // Number given to the last row numbered, in any dataset.
     static int lastAllocatedNumber();
 
@@ -138,6 +140,7 @@ private:
     State m_state = State::Inactive;
     std::vector<db::ColumnInfo> m_columns;
     QHash<QString, int> m_columnByName;
+    mutable QHash<QString, int> m_columnBySpelling;  // other spellings met, -1 when absent
     std::vector<db::Row> m_rows;
     QSet<QString> m_keys;  // keys of the buffered rows: a lazy cursor may meet them again
     std::optional<db::Cursor> m_cursor;
@@ -151,7 +154,8 @@ private:
     std::optional<QStringList> m_writable;
     std::map<QString, db::Statement> m_statements;  // update/delete, prepared once
     std::optional<db::Statement> m_insert;
-    QString m_insertColumns;
+    QStringList m_insertColumns;
+    std::vector<size_t> m_insertPlaces;  // of m_insertColumns in the buffer
 
     std::vector<Hook> m_afterInsert;
     std::vector<Hook> m_beforePost;

@@ -242,10 +242,10 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
     if (Status s = ds.insert(); !s)
         return rowError(row, nullptr, QString(), s.error().message);
     for (size_t i = 0; i < m_mappings.size(); ++i)
-        if (Status s = ds.setValue(m_mappings[i].job.column, values[i]); !s)
+        if (Status s = ds.setValueAt(m_mappings[i].target, values[i]); !s)
             return rowError(row, &m_mappings[i], QString(), s.error().message);
     for (const auto& [target, value] : m_fixed)
-        if (Status s = ds.setValue(ds.columns()[size_t(target)].name, value); !s)
+        if (Status s = ds.setValueAt(target, value); !s)
             return rowError(row, nullptr, QString(), s.error().message);
 
     const Mapping* lastKey = nullptr;

@@ -342,3 +342,26 @@ TEST(Commit, ARefusedPostLeavesTheRowInEditAndCommitsNothing)
     annex->cancel();
     EXPECT_EQ(annex->value("NOMPRENOM").toString(), "TRABELSI SONIA");
 }
+
+// Columns are found by any spelling, and what a spelling found (or did not) is forgotten when
+// the dataset opens on other columns; an insert binds its values at their places again.
+TEST(Columns, FoundByAnySpellingUntilTheDatasetOpensOnOtherColumns)
+{
+    test::TestDatabase t;
+    Dataset ds(t.db(), QStringLiteral("SOCIETE"));
+    ds.setSql(QStringLiteral("SELECT IDENTIFIANT, CLE FROM SOCIETE"));
+    ASSERT_TRUE(ds.open().ok());
+    EXPECT_EQ(ds.columnIndex("cle"), 1);
+    EXPECT_EQ(ds.columnIndex("Raison_Sociale"), -1);
+    EXPECT_EQ(ds.columnIndex("raison_sociale"), -1);
+
+    ds.setSql(QStringLiteral("SELECT RAISON_SOCIALE, IDENTIFIANT, CLE FROM SOCIETE"));
+    ASSERT_TRUE(ds.open().ok());
+    EXPECT_EQ(ds.columnIndex("Raison_Sociale"), 0);
+    EXPECT_EQ(ds.columnIndex("cle"), 2);
+    EXPECT_FALSE(ds.setValueAt(0, "X").ok());  // not being edited
+    ASSERT_TRUE(ds.insert().ok());
+    EXPECT_FALSE(ds.setValueAt(3, "X").ok());
+    ASSERT_TRUE(ds.setValueAt(0, "STE COLONNES").ok());
+    EXPECT_EQ(ds.value("raison_sociale").toString(), "STE COLONNES");
+}
