@@ -105,13 +105,7 @@ Result<int> copyPreviousExercise(const db::Database& db, int annex, const QStrin
             return insert.error();
         const auto& postIfNull = data::rulesFor(rules.table()).postIfNull;
 
-        for (;;) {
-            auto fetched = cursor->fetch();
-            if (!fetched)
-                return fetched.error();
-            if (!fetched->has_value())
-                break;
-            db::Row& row = **fetched;
+        VK_TRY(db::forEachRow(*cursor, [&](db::Row& row) -> Status {
             BufferRow access(index, row);
             const QVariant number = access.value(QStringLiteral("NUMEROORDRE"));
             if (used.contains(number.toLongLong()))
@@ -136,7 +130,8 @@ Result<int> copyPreviousExercise(const db::Database& db, int annex, const QStrin
                                    "N° %3 (rien n'a été copié)")
                         .arg(previous, rules.name(), number.toString()));
             ++copied;
-        }
+            return {};
+        }));
         return history::recordBatch(db, {rules.table(), company, exerciseText,
                                          QStringLiteral("Copie de l'exercice %1 : %2")
                                              .arg(previous, history::rowCount(copied))});

@@ -81,13 +81,7 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
         const int keyParameter = int(written.size());
 
         std::vector<QVariant> before(written.size());
-        for (;;) {
-            auto fetched = cursor->fetch();
-            if (!fetched)
-                return fetched.error();
-            if (!fetched->has_value())
-                break;
-            db::Row& row = **fetched;
+        VK_TRY(db::forEachRow(*cursor, [&](db::Row& row) -> Status {
             if (control && (summary.rows & 1023) == 0)
                 VK_TRY(control->checkCancelled());
             ++summary.rows;
@@ -102,7 +96,7 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
             if (!changed) {
                 if (visit)
                     visit(cursor->columns(), row);
-                continue;
+                return {};
             }
             for (size_t w = 0; w < written.size(); ++w)
                 update->bindAt(int(w), row[size_t(written[w])]);
@@ -115,7 +109,8 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
             ++summary.changedRows;
             if (visit)
                 visit(cursor->columns(), done->size() == row.size() ? *done : row);
-        }
+            return {};
+        }));
         return history::recordBatch(
             db, {rules->table(), company, exercise,
                  QStringLiteral("Vérification de l'%1 : lignes lues %2, modifiées %3")

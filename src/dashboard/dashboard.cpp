@@ -107,32 +107,20 @@ Status passOverAnnex(const db::Database& db, const Scope& scope, int annex,
     for (const QString& c : rules->verifiedColumns())
         if (int i = index.indexOf(c); i >= 0)
             verified.push_back(i);
-    const bool reconciled = annex >= reconciliation::ReconciliationSources::kFirstAnnex
-                            && annex < reconciliation::ReconciliationSources::kFirstAnnex
-                                           + reconciliation::ReconciliationSources::kAnnexCount;
     std::vector<QVariant> before(verified.size());
     std::optional<reconciliation::AnnexRowReader> reader;
-    if (reconciled)
+    if (reconciliation::ReconciliationSources::compares(annex))
         reader.emplace(annex, cursor->columns());
-    for (;;) {
-        auto fetched = cursor->fetch();
-        if (!fetched)
-            return fetched.error();
-        if (!fetched->has_value())
-            break;
-        db::Row& row = **fetched;
+    return db::forEachRow(*cursor, [&](db::Row& row) {
         const CompanyReading reading = byCode.value(row[size_t(companyIndex)].toString());
         if (!reading.status)
-            continue;
+            return;
         CompanyStatus* status = reading.status;
         ++status->rows[size_t(annex - 1)];
         if (auto c = checks.value(status->code))
             c->checkRow(annex, cursor->columns(), row);
-        if (reader && reading.sources) {
+        if (reader && reading.sources)
             reader->add(row, reading.sources->annex(annex));
-            reading.sources->annexRead[size_t(
-                annex - reconciliation::ReconciliationSources::kFirstAnnex)] = true;
-        }
         for (size_t w = 0; w < verified.size(); ++w)
             before[w] = row[size_t(verified[w])];
         annexes::BufferRow access(index, row);
@@ -142,8 +130,7 @@ Status passOverAnnex(const db::Database& db, const Scope& scope, int annex,
             changed = !annexes::sameValue(before[w], row[size_t(verified[w])]);
         if (changed)
             ++status->unverified[size_t(annex - 1)];
-    }
-    return {};
+    });
 }
 
 // The pre-filing checks of the companies' own identities (as the filing reads them).
@@ -370,7 +357,13 @@ Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
     auto first = readFirstStatus(db, request);
     if (!first)
         return first.error();
-    std::vector<CompanyStatus>& statuses = *first;
+    VK_TRY(completeStatus(db, request, *first, control));
+    return first;
+}
+
+Status completeStatus(const db::Database& db, const StatusRequest& request,
+                      std::vector<CompanyStatus>& statuses, const TaskControl* control)
+{
     // Each thread checks with checks of its own; the warnings are counted at the end.
     std::array<ChecksByCompany, 2> checks;
     std::vector<reconciliation::ReconciliationSources> sources;
@@ -443,7 +436,7 @@ Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
             if (auto c = set.value(status.code))
                 status.warnings += int(c->takeWarnings().size());
     }
-    return std::move(*first);
+    return {};
 }
 
 QString statusHeader()

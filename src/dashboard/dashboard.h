@@ -80,6 +80,10 @@ Result<std::vector<CompanyStatus>> readStatus(const db::Database& db,
 // filing and their months, each status not complete.
 Result<std::vector<CompanyStatus>> readFirstStatus(const db::Database& db,
                                                    const StatusRequest& request = {});
+// Completes the statuses readFirstStatus gave for the same request (what readStatus does
+// after it): the window reads its first screen, then this on a worker.
+Status completeStatus(const db::Database& db, const StatusRequest& request,
+                      std::vector<CompanyStatus>& statuses, const TaskControl* control = nullptr);
 
 // The ';'-separated listing.
 QString statusHeader();

@@ -122,10 +122,7 @@ int Dataset::columnIndex(const QString& column) const
     // name, then remembered (a rule asks for it again on every row of an import).
     if (auto it = m_columnBySpelling.constFind(column); it != m_columnBySpelling.cend())
         return *it;
-    int found = -1;
-    for (size_t i = 0; i < m_columns.size() && found < 0; ++i)
-        if (m_columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
-            found = int(i);
+    const int found = db::columnIndex(m_columns, column);
     m_columnBySpelling.insert(column, found);
     return found;
 }
@@ -274,10 +271,8 @@ QVariant Dataset::value(const QString& column) const
 
 Status Dataset::setValue(const QString& column, const QVariant& value)
 {
-    if (!isEditing())
-        return Error::of(QStringLiteral("L'enregistrement n'est pas en modification."));
-    int i = columnIndex(column);
-    if (i < 0)
+    const int i = columnIndex(column);
+    if (i < 0 && isEditing())
         return Error::of(QStringLiteral("Colonne inconnue : %1").arg(column));
     return setValueAt(i, value);
 }

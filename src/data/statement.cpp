@@ -37,12 +37,17 @@ CursorHandle::~CursorHandle()
     }
 }
 
-int RowSet::indexOf(const QString& column) const
+int columnIndex(const std::vector<ColumnInfo>& columns, const QString& name)
 {
     for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
+}
+
+int RowSet::indexOf(const QString& column) const
+{
+    return columnIndex(columns, column);
 }
 
 QVariant RowSet::value(size_t row, const QString& column) const
@@ -197,14 +202,7 @@ Result<RowSet> Statement::fetchAll()
     auto cursor = open();
     if (!cursor)
         return cursor.error();
-    for (;;) {
-        auto row = cursor->fetch();
-        if (!row)
-            return row.error();
-        if (!row->has_value())
-            break;
-        set.rows.push_back(std::move(**row));
-    }
+    VK_TRY(forEachRow(*cursor, [&set](Row& row) { set.rows.push_back(std::move(row)); }));
     return set;
 }
 

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace vk::db {
@@ -37,6 +38,10 @@ struct ColumnInfo {
 
 using Row = std::vector<QVariant>;
 
+// The place of a column among a result set's columns, by name without regard to case; the
+// first of two columns of one name; -1 when absent.
+int columnIndex(const std::vector<ColumnInfo>& columns, const QString& name);
+
 // Rows fully read into memory, with their column descriptions.
 struct RowSet {
     std::vector<ColumnInfo> columns;
@@ -63,6 +68,28 @@ private:
     friend class Statement;
     std::unique_ptr<CursorHandle> m_h;
 };
+
+// Calls onRow(Row&) for each row of the cursor in turn (the row may be changed in place);
+// onRow returns nothing or a Status, whose error stops the reading and is returned, as the
+// engine's is.
+template <typename F>
+Status forEachRow(Cursor& cursor, F&& onRow)
+{
+    for (;;) {
+        auto fetched = cursor.fetch();
+        if (!fetched)
+            return fetched.error();
+        if (!fetched->has_value())
+            return {};
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, Row&>>) {
+            onRow(**fetched);
+        } else {
+            Status s = onRow(**fetched);
+            if (!s)
+                return s;
+        }
+    }
+}
 
 // A statement prepared once in the database's dialect and run many times.
 // Parameters are written ":name" (or "?") in the text and always bound, never spliced.

@@ -111,12 +111,7 @@ void AnnexFileBuilder::start(const std::vector<db::ColumnInfo>& columns)
 
 Status AnnexFileBuilder::mapColumns(const std::vector<db::ColumnInfo>& columns)
 {
-    auto indexOf = [&](const QString& name) {
-        for (size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                return int(i);
-        return -1;
-    };
+    auto indexOf = [&](const QString& name) { return db::columnIndex(columns, name); };
     // Where each field of the L record takes its value: -1 supplied, else a column.
     const QVariantHash supplied{
         {value::kRecordCode, QStringLiteral("L%1").arg(m_annex)},
@@ -206,14 +201,7 @@ Result<OutputFile> buildAnnexFile(const db::Database& db, const FilingFormat& fo
         return cursor.error();
     AnnexFileBuilder builder(format, annex, company, declarationType);
     builder.start(cursor->columns());
-    for (;;) {
-        auto row = cursor->fetch();
-        if (!row)
-            return row.error();
-        if (!row->has_value())
-            break;
-        builder.add(cursor->columns(), **row);
-    }
+    VK_TRY(db::forEachRow(*cursor, [&](db::Row& row) { builder.add(cursor->columns(), row); }));
     return builder.finish();
 }
 

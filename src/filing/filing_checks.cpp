@@ -184,12 +184,7 @@ void FilingChecks::checkRow(int annex, const std::vector<db::ColumnInfo>& column
     if (annex != m_annex || &columns != m_columns) {
         m_annex = annex;
         m_columns = &columns;
-        auto indexOf = [&](const QString& name) {
-            for (size_t i = 0; i < columns.size(); ++i)
-                if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                    return int(i);
-            return -1;
-        };
+        auto indexOf = [&](const QString& name) { return db::columnIndex(columns, name); };
         m_order = indexOf(QStringLiteral("NUMEROORDRE"));
         m_kind = indexOf(kKind);
         m_identifier = indexOf(kIdentifier);

@@ -156,15 +156,24 @@ void BeneficiaryLedger::reserve(size_t count)
     }
 }
 
+Millimes amountAt(const db::Row& row, int column)
+{
+    if (column < 0 || size_t(column) >= row.size() || row[size_t(column)].isNull())
+        return 0;
+    return storedMillimes(row[size_t(column)].toDouble());
+}
+
+QString textAt(const db::Row& row, int column)
+{
+    if (column < 0 || size_t(column) >= row.size() || row[size_t(column)].isNull())
+        return {};
+    return row[size_t(column)].toString().trimmed();
+}
+
 AnnexRowReader::AnnexRowReader(int annex, const std::vector<db::ColumnInfo>& columns)
     : m_annex(annex), m_name(QStringLiteral("Annexe %1").arg(withholdings::annexName(annex)))
 {
-    auto indexOf = [&](const QString& name) {
-        for (size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                return int(i);
-        return -1;
-    };
+    auto indexOf = [&](const QString& name) { return db::columnIndex(columns, name); };
     m_order = indexOf(QStringLiteral("NUMEROORDRE"));
     m_kind = indexOf(QStringLiteral("TYPEIDENTIFIANT"));
     m_identifier = indexOf(QStringLiteral("IDENTIFIANTBENEFICIAIRE"));
@@ -184,24 +193,20 @@ void AnnexRowReader::add(const db::Row& row, BeneficiaryLedger& ledger) const
         static const QVariant none;
         return i < 0 || size_t(i) >= row.size() ? none : row[size_t(i)];
     };
-    auto amount = [&](int i) {
-        const QVariant& v = at(i);
-        return v.isNull() ? Millimes(0) : storedMillimes(v.toDouble());
-    };
-    auto text = [&](int i) { return at(i).isNull() ? QString() : at(i).toString().trimmed(); };
     SourceRow r;
     r.source = Source::Annexes;
     for (int c : m_gross)
-        r.amounts.gross += amount(c);
+        r.amounts.gross += amountAt(row, c);
     for (int c : m_withheld)
-        r.amounts.withheld += amount(c);
+        r.amounts.withheld += amountAt(row, c);
     if (ledger.keepRows()) {
         r.order = qint64(m_annex) << 32 | at(m_order).toLongLong();
         r.reference = QStringLiteral("%1, N° d'ordre %2").arg(m_name).arg(at(m_order).toInt());
         if (!at(m_type).isNull())
             r.detail = QStringLiteral("Type %1").arg(at(m_type).toInt());
     }
-    ledger.add(text(m_kind), text(m_identifier), at(m_beneficiaryName), std::move(r));
+    ledger.add(textAt(row, m_kind), textAt(row, m_identifier), at(m_beneficiaryName),
+               std::move(r));
 }
 
 ReconciliationSources::ReconciliationSources(bool keepRows)
@@ -214,8 +219,8 @@ Reconciliation ReconciliationSources::match(const QString& company, const QStrin
     Reconciliation r;
     r.company = company;
     r.exercise = exercise;
-    const bool anyAnnexRow =
-        std::find(annexRead.begin(), annexRead.end(), true) != annexRead.end();
+    const bool anyAnnexRow = std::any_of(annexes.begin(), annexes.end(),
+                                         [](const BeneficiaryLedger& l) { return !l.empty(); });
     r.inUse = {journalRead, monthlyRead, anyAnnexRow};
     BeneficiaryLedger& ledger = annexes.front();
     for (size_t i = 1; i < annexes.size(); ++i)

@@ -6,7 +6,6 @@
 
 #include <QVariant>
 
-#include <array>
 #include <vector>
 
 namespace vk::reconciliation {
@@ -20,6 +19,7 @@ public:
     explicit BeneficiaryLedger(bool keepRows) : m_keepRows(keepRows) {}
 
     bool keepRows() const { return m_keepRows; }
+    bool empty() const { return m_list.empty(); }
 
     // The name is read only for a beneficiary met for the first time.
     void add(const QString& kind, const QString& identifier, const QVariant& name, SourceRow row);
@@ -43,6 +43,11 @@ private:
     std::vector<quint32> m_slots;  // position in m_list + 1, 0 when empty; at most half full
 };
 
+// A stored amount rounded once to the millime, and a stored text trimmed; 0 and empty for a
+// null or a column not fetched (-1).
+Millimes amountAt(const db::Row& row, int column);
+QString textAt(const db::Row& row, int column);
+
 // Reads the beneficiary, the amounts and (for the detail view) the place of an annex row,
 // by the columns of whichever statement fetched it.
 class AnnexRowReader {
@@ -63,8 +68,13 @@ struct ReconciliationSources {
 
     static constexpr int kFirstAnnex = 2;
     static constexpr int kAnnexCount = 5;  // II to VI
-    std::vector<BeneficiaryLedger> annexes;  // each annex read on its own, by any thread
-    std::array<bool, kAnnexCount> annexRead{};  // a row met in that annex
+    static bool compares(int annex)
+    {
+        return annex >= kFirstAnnex && annex < kFirstAnnex + kAnnexCount;
+    }
+    // Each annex read on its own, by any thread; an annex had rows when its ledger has a
+    // beneficiary (every row adds one, or adds to one).
+    std::vector<BeneficiaryLedger> annexes;
     BeneficiaryLedger others;  // the monthly declarations, then the journal
     bool journalRead = false, monthlyRead = false;
 

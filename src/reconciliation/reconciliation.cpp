@@ -21,17 +21,6 @@ QVariantMap scope(const QString& company, const QString& exercise)
     return {{QStringLiteral("code"), company}, {QStringLiteral("exercice"), exercise}};
 }
 
-Millimes amountAt(const db::Row& row, size_t column)
-{
-    const QVariant& v = row[column];
-    return v.isNull() ? 0 : storedMillimes(v.toDouble());
-}
-
-QString textAt(const db::Row& row, size_t column)
-{
-    return row[column].isNull() ? QString() : row[column].toString().trimmed();
-}
-
 } // namespace
 
 // The reconciliation's statements on one attachment, each prepared once and opened again
@@ -59,10 +48,9 @@ private:
 
 namespace {
 
-Result<bool> readAnnex(PreparedStatements& on, int annex, const QVariantMap& params,
-                       BeneficiaryLedger& ledger)
+Status readAnnex(PreparedStatements& on, int annex, const QVariantMap& params,
+                 BeneficiaryLedger& ledger)
 {
-    bool any = false;
     const QStringList gross = annexGrossColumns(annex);
     const QStringList withheld = annexWithheldColumns(annex);
     const QString table = withholdings::annexTable(annex);
@@ -75,13 +63,8 @@ Result<bool> readAnnex(PreparedStatements& on, int annex, const QVariantMap& par
     if (!cursor)
         return cursor.error();
     const AnnexRowReader reader(annex, cursor->columns());
-    Status read = db::forEachRowAhead(std::move(*cursor), [&](const db::Row& row) {
-        any = true;
-        reader.add(row, ledger);
-    });
-    if (!read)
-        return read.error();
-    return any;
+    return db::forEachRowAhead(std::move(*cursor),
+                               [&](const db::Row& row) { reader.add(row, ledger); });
 }
 
 Result<bool> readJournal(PreparedStatements& on, const QVariantMap& params,
@@ -168,15 +151,9 @@ Result<bool> readMonthly(PreparedStatements& on, const QString& company,
                                  params);
     if (!cancellations)
         return cancellations.error();
-    for (;;) {
-        auto row = cancellations->fetch();
-        if (!row)
-            return row.error();
-        if (!*row)
-            break;
-        const db::Row& r = **row;
-        cancelledBy.insert(lineKey(r[0].toLongLong(), r[1].toLongLong()), r[2].toInt());
-    }
+    VK_TRY(db::forEachRow(*cancellations, [&](const db::Row& row) {
+        cancelledBy.insert(lineKey(row[0].toLongLong(), row[1].toLongLong()), row[2].toInt());
+    }));
 
     // Each operation rounded once, summed per line.
     QHash<qint64, Amounts> operations;
@@ -392,24 +369,6 @@ QString preFilingWarning(const Reconciliation& r)
         .arg(n);
 }
 
-namespace {
-
-Status readMonthlyAndJournal(PreparedStatements& on, const QString& company,
-                             const QString& exercise, ReconciliationSources& into)
-{
-    auto monthly = readMonthly(on, company, exercise, into.others);
-    if (!monthly)
-        return monthly.error();
-    auto journal = readJournal(on, scope(company, exercise), into.others);
-    if (!journal)
-        return journal.error();
-    into.monthlyRead = *monthly;
-    into.journalRead = *journal;
-    return {};
-}
-
-} // namespace
-
 Reconciler::Reconciler(const db::Database& db, ReconcileOptions options)
     : m_db(db), m_options(options), m_statements(std::make_unique<PreparedStatements>(db))
 {
@@ -429,12 +388,8 @@ Result<Reconciliation> Reconciler::reconcile(const QString& company, const QStri
         static constexpr int kLargestFirst[] = {2, 5, 3, 6, 4};
         for (int i; (i = nextAnnex++) < ReconciliationSources::kAnnexCount;) {
             const int annex = kLargestFirst[i];
-            const size_t at = size_t(annex - ReconciliationSources::kFirstAnnex);
-            auto read = readAnnex(on, annex, params, sources.annex(annex));
-            if (read)
-                sources.annexRead[at] = *read;
-            else
-                annexes[at] = read.error();
+            Status& read = annexes[size_t(annex - ReconciliationSources::kFirstAnnex)];
+            read = readAnnex(on, annex, params, sources.annex(annex));
             if (!read)
                 nextAnnex = ReconciliationSources::kAnnexCount;
         }
@@ -451,7 +406,7 @@ Result<Reconciliation> Reconciler::reconcile(const QString& company, const QStri
             readAnnexesLeft(beside);
         },
         [&] {
-            others = readMonthlyAndJournal(*m_statements, company, exercise, sources);
+            others = readJournalAndMonthly(company, exercise, sources);
             if (others)
                 readAnnexesLeft(*m_statements);
         });
@@ -464,7 +419,15 @@ Result<Reconciliation> Reconciler::reconcile(const QString& company, const QStri
 Status Reconciler::readJournalAndMonthly(const QString& company, const QString& exercise,
                                          ReconciliationSources& into)
 {
-    return readMonthlyAndJournal(*m_statements, company, exercise, into);
+    auto monthly = readMonthly(*m_statements, company, exercise, into.others);
+    if (!monthly)
+        return monthly.error();
+    auto journal = readJournal(*m_statements, scope(company, exercise), into.others);
+    if (!journal)
+        return journal.error();
+    into.monthlyRead = *monthly;
+    into.journalRead = *journal;
+    return {};
 }
 
 Result<Reconciliation> reconcile(const db::Database& db, const QString& company,

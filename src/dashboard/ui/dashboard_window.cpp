@@ -265,15 +265,12 @@ bool DashboardWindow::refresh()
     }
     m_statuses = std::move(*first);
     fillGrid();
-    auto statuses = std::make_shared<std::vector<CompanyStatus>>();
+    // The worker completes what the first screen read (a copy: the grid keeps its own).
+    auto statuses = std::make_shared<std::vector<CompanyStatus>>(m_statuses);
     m_reading = vk::ui::BackgroundTask::start(
         m_context.db(),
-        [statuses](const db::Database& db, const TaskControl& control) -> Status {
-            auto read = readStatus(db, {}, &control);
-            if (!read)
-                return read.error();
-            *statuses = std::move(*read);
-            return {};
+        [statuses](const db::Database& db, const TaskControl& control) {
+            return completeStatus(db, {}, *statuses, &control);
         },
         this, nullptr, [this, statuses](const Status& status) {
             if (!status) {

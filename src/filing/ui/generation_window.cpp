@@ -69,11 +69,13 @@ void GenerationWindow::prepare()
         [outcome, company = m_company, exercise = m_exercise,
          corrections = RecapCorrections::instance().corrections(m_company, m_exercise)](
             const db::Database& db, const TaskControl& control) -> Status {
-            std::lock_guard rewriting(RecapCorrections::rewriting());
-            auto computed = computeCorrectedRecap(db, company, exercise, corrections);
-            if (!computed)
-                return computed.error();
-            outcome->present = computed->present;
+            VK_TRY(RecapCorrections::rewriteInTurn(db, [&]() -> Status {
+                auto computed = computeCorrectedRecap(db, company, exercise, corrections);
+                if (!computed)
+                    return computed.error();
+                outcome->present = computed->present;
+                return {};
+            }));
             VK_TRY(control.checkCancelled());
             auto warnings = checkBeforeFiling(db, company, exercise);
             if (!warnings)
@@ -291,12 +293,13 @@ bool GenerationWindow::generate()
     m_task = vk::ui::BackgroundTask::start(
         m_context.db(),
         [request, report](const db::Database& db, const TaskControl& control) -> Status {
-            std::lock_guard rewriting(RecapCorrections::rewriting());
-            auto done = generateDeclaration(db, request, control);
-            if (!done)
-                return done.error();
-            *report = std::move(*done);
-            return {};
+            return RecapCorrections::rewriteInTurn(db, [&]() -> Status {
+                auto done = generateDeclaration(db, request, control);
+                if (!done)
+                    return done.error();
+                *report = std::move(*done);
+                return {};
+            });
         },
         this, [this](int step, int count, const QString& what) { showProgress(step, count, what); },
         [this, report, keptBack, directory = request.directory](const Status& status) {

@@ -1,6 +1,7 @@
 #include "recap_corrections.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace vk::filing::ui {
 
@@ -69,10 +70,13 @@ void RecapCorrections::notifyRewritten(const QString& company, const QString& ex
     emit recapRewritten(company, exercise);
 }
 
-std::mutex& RecapCorrections::rewriting()
+Status RecapCorrections::rewriteInTurn(const db::Database& db,
+                                       const std::function<Status()>& work)
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex inTurn;
+    std::lock_guard lock(inTurn);
+    VK_TRY(work());
+    return db.commitRetaining();
 }
 
 } // namespace vk::filing::ui

@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
-#include <mutex>
 #include <vector>
 
 namespace vk::filing::ui {
@@ -39,10 +39,11 @@ public:
     // TABLEAURECAPITULATIF was rewritten for the company and exercise.
     void notifyRewritten(const QString& company, const QString& exercise);
 
-    // Held by a window's worker while it rewrites TABLEAURECAPITULATIF (a recap window
-    // opening, the generation window's recap and its generation): two at once would wait on
-    // each other's rows and one would fail on them.
-    static std::mutex& rewriting();
+    // Runs on a window's worker the work that rewrites TABLEAURECAPITULATIF (a recap window
+    // opening, the generation window's recap and its generation) one worker at a time, and
+    // commits it before the next may start: two at once would wait on each other's rows and
+    // one would fail on them.
+    static Status rewriteInTurn(const db::Database& db, const std::function<Status()>& work);
 
 signals:
     void recapRewritten(const QString& company, const QString& exercise);

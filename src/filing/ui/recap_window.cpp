@@ -142,12 +142,13 @@ void RecapWindow::compute()
         m_context.db(),
         [present, company = m_company, exercise = m_exercise](
             const db::Database& db, const TaskControl&) -> Status {
-            std::lock_guard rewriting(RecapCorrections::rewriting());
-            auto computed = computeRecap(db, company, exercise);
-            if (!computed)  // nothing stored changed
-                return computed.error();
-            *present = computed->present;
-            return {};  // the worker's attachment commits as it closes
+            return RecapCorrections::rewriteInTurn(db, [&]() -> Status {
+                auto computed = computeRecap(db, company, exercise);
+                if (!computed)  // nothing stored changed
+                    return computed.error();
+                *present = computed->present;
+                return {};
+            });
         },
         this, {},
         [this, present](const Status& status) {
