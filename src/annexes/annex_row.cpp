@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vk::annexes {
@@ -180,8 +181,20 @@ QVariant BufferRow::value(QAnyStringView column) const
 void BufferRow::setValue(QAnyStringView column, const QVariant& value)
 {
     const int i = m_index.indexOf(column);
-    if (i >= 0 && size_t(i) < m_row.size())
-        m_row[size_t(i)] = value;
+    if (i < 0 || size_t(i) >= m_row.size())
+        return;
+    QVariant& place = m_row[size_t(i)];
+    if (std::none_of(m_originals.begin(), m_originals.end(),
+                     [i](const auto& original) { return original.first == i; }))
+        m_originals.append({i, place});
+    place = value;
+}
+
+bool BufferRow::changed() const
+{
+    return std::any_of(m_originals.begin(), m_originals.end(), [this](const auto& original) {
+        return !sameValue(original.second, m_row[size_t(original.first)]);
+    });
 }
 
 int characterCount(const QString& text)
@@ -224,6 +237,11 @@ bool sameValue(const QVariant& a, const QVariant& b)
         return aNull == bNull;
     const int ta = a.typeId();
     const int tb = b.typeId();
+    if (ta == QMetaType::QString && tb == QMetaType::QString) {
+        const QString& sa = *static_cast<const QString*>(a.constData());
+        const QString& sb = *static_cast<const QString*>(b.constData());
+        return (sa.constData() == sb.constData() && sa.size() == sb.size()) || sa == sb;
+    }
     if (ta == QMetaType::QString || tb == QMetaType::QString)
         return a.toString() == b.toString();
     if (ta == QMetaType::QDate || ta == QMetaType::QDateTime || tb == QMetaType::QDate

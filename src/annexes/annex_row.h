@@ -9,10 +9,12 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QVarLengthArray>
 
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vk::data {
@@ -95,16 +97,22 @@ private:
     mutable std::vector<Memo> m_memo;  // 256 places, by the address of the name's text
 };
 
-// A row fetched from the database, edited in place (the verification's batch).
+// A row fetched from the database, edited in place (the verification's batch). It keeps
+// the value each place had before its first write: whether the rules changed the row is
+// read from the few places they wrote, not from a copy of every column they might change.
 class BufferRow : public RowAccess {
 public:
     BufferRow(const ColumnIndex& index, db::Row& row) : m_index(index), m_row(row) {}
     QVariant value(QAnyStringView column) const override;
     void setValue(QAnyStringView column, const QVariant& value) override;
+    // A place written holds another value than it was read with (written over and back
+    // again is no change).
+    bool changed() const;
 
 private:
     const ColumnIndex& m_index;
     db::Row& m_row;
+    QVarLengthArray<std::pair<int, QVariant>, 16> m_originals;
 };
 
 // Counts characters as the database does (a surrogate pair is one character).

@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -18,7 +19,10 @@ bool isBlank(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return true;
-    return v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty();
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const QString& text = *static_cast<const QString*>(v.constData());
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
 // How a message names a right-filled text that is too long.
@@ -84,7 +88,12 @@ QStringList AnnexRules::verifiedColumns() const
 
 Status AnnexRules::padColumn(RowAccess& row, const PaddedColumn& column) const
 {
-    auto filled = fillToWidth(row.value(column.column), column.width);
+    const QVariant value = row.value(column.column);
+    // Already filled (what nearly every stored row is): nothing to build or write back.
+    if (value.typeId() == QMetaType::QString
+        && characterCount(*static_cast<const QString*>(value.constData())) == column.width)
+        return {};
+    auto filled = fillToWidth(value, column.width);
     if (!filled)
         return Error::of(QStringLiteral("%1 trop long (%2) : raccourcissez le texte.")
                              .arg(column.label, filled.error().message));
@@ -162,6 +171,14 @@ double sumOf(const RowAccess& row, const QStringList& columns)
 {
     double total = 0;
     for (const QString& c : columns)
+        total += row.amount(c);
+    return total;
+}
+
+double sumOf(const RowAccess& row, std::initializer_list<const char*> columns)
+{
+    double total = 0;
+    for (const char* c : columns)
         total += row.amount(c);
     return total;
 }

@@ -4,6 +4,7 @@
 
 #include "annex_rules.h"
 
+#include <initializer_list>
 #include <memory>
 
 namespace vk::annexes {
@@ -23,5 +24,7 @@ bool withholdingFromRate(RowAccess& row, const QString& amountColumn, const QStr
 
 // Sum of the amounts, added in the order given.
 double sumOf(const RowAccess& row, const QStringList& columns);
+// The same for names written in a rule: no list of strings is built for each row.
+double sumOf(const RowAccess& row, std::initializer_list<const char*> columns);
 
 } // namespace vk::annexes

@@ -80,7 +80,7 @@ const AmountRate kIVAmountRates[] = {
     {"MONTANPARADIS", "TAUXVALEURMOBILIERE"},
 };
 
-void annexIVNet(RowAccess& row, const QStringList& order)
+void annexIVNet(RowAccess& row, std::initializer_list<const char*> order)
 {
     row.setAmount("NETSERVIS", sumOf(row, order) - row.amount("RETENUS"));
 }

@@ -80,20 +80,14 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
             return update.error();
         const int keyParameter = int(written.size());
 
-        std::vector<QVariant> before(written.size());
         VK_TRY(db::forEachRow(*cursor, [&](db::Row& row) -> Status {
             if (control && (summary.rows & 1023) == 0)
                 VK_TRY(control->checkCancelled());
             ++summary.rows;
-            for (size_t w = 0; w < written.size(); ++w)
-                before[w] = row[size_t(written[w])];
             BufferRow access(index, row);
             if (Status v = rules->verifyRow(access); !v)
                 return failedAt(*rules, rowLabel(row, numberIndex), v.error());
-            bool changed = false;
-            for (size_t w = 0; w < written.size() && !changed; ++w)
-                changed = !sameValue(before[w], row[size_t(written[w])]);
-            if (!changed) {
+            if (!access.changed()) {
                 if (visit)
                     visit(cursor->columns(), row);
                 return {};

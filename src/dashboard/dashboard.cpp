@@ -47,6 +47,17 @@ public:
             sql += QStringLiteral(" AND %1 = :company").arg(column);
         return sql;
     }
+    // Every company's rows are read from a whole table in its stored order and filtered
+    // here: the join reads the table company by company through an index, several times
+    // slower for an office's hundreds of companies.
+    QString wholeTable(const QString& exerciseColumn) const
+    {
+        if (m_request.exercise.isEmpty())
+            return {};
+        return QStringLiteral(" WHERE CAST(%1 AS VARCHAR(11)) = CAST(:exercise AS VARCHAR(11))")
+            .arg(exerciseColumn);
+    }
+    bool oneCompany() const { return !m_request.company.isEmpty(); }
     const QVariantMap& params() const { return m_params; }
 
 private:
@@ -92,8 +103,10 @@ Status passOverAnnex(const db::Database& db, const Scope& scope, int annex,
 {
     const annexes::AnnexRules* rules = annexes::annexRules(annex);
     const QString column = QStringLiteral("a.") + rules->companyColumn();
+    const QString exercise = QStringLiteral("a.EXERCICE");
     auto select = db.prepare(QStringLiteral("SELECT a.* FROM %1 a").arg(rules->table())
-                             + scope.join(column, QStringLiteral("a.EXERCICE")));
+                             + (scope.oneCompany() ? scope.join(column, exercise)
+                                                   : scope.wholeTable(exercise)));
     if (!select)
         return select.error();
     for (auto it = scope.params().begin(); it != scope.params().end(); ++it)
@@ -103,31 +116,34 @@ Status passOverAnnex(const db::Database& db, const Scope& scope, int annex,
         return cursor.error();
     const annexes::ColumnIndex index(cursor->columns());
     const int companyIndex = index.indexOf(rules->companyColumn());
-    std::vector<int> verified;
-    for (const QString& c : rules->verifiedColumns())
-        if (int i = index.indexOf(c); i >= 0)
-            verified.push_back(i);
-    std::vector<QVariant> before(verified.size());
+    const int exerciseIndex = index.indexOf(QStringLiteral("EXERCICE"));
     std::optional<reconciliation::AnnexRowReader> reader;
     if (reconciliation::ReconciliationSources::compares(annex))
         reader.emplace(annex, cursor->columns());
+    // A company's rows mostly follow one another: its reading and checks are looked up
+    // again only when the company changes.
+    QString lastCode;
+    CompanyReading reading;
+    filing::FilingChecks* companyChecks = nullptr;
     return db::forEachRow(*cursor, [&](db::Row& row) {
-        const CompanyReading reading = byCode.value(row[size_t(companyIndex)].toString());
-        if (!reading.status)
-            return;
+        const QString code = row[size_t(companyIndex)].toString();
+        if (code != lastCode || !reading.status) {
+            lastCode = code;
+            reading = byCode.value(code);
+            companyChecks = reading.status ? checks.value(code).get() : nullptr;
+        }
         CompanyStatus* status = reading.status;
+        if (!status || status->exercise.isEmpty()
+            || row[size_t(exerciseIndex)].toString() != status->exercise)
+            return;
         ++status->rows[size_t(annex - 1)];
-        if (auto c = checks.value(status->code))
-            c->checkRow(annex, cursor->columns(), row);
+        if (companyChecks)
+            companyChecks->checkRow(annex, cursor->columns(), row);
         if (reader && reading.sources)
             reader->add(row, reading.sources->annex(annex));
-        for (size_t w = 0; w < verified.size(); ++w)
-            before[w] = row[size_t(verified[w])];
         annexes::BufferRow access(index, row);
         // A row the verification refuses is as unverified as one it would change.
-        bool changed = !rules->verifyRow(access);
-        for (size_t w = 0; w < verified.size() && !changed; ++w)
-            changed = !annexes::sameValue(before[w], row[size_t(verified[w])]);
+        const bool changed = !rules->verifyRow(access) || access.changed();
         if (changed)
             ++status->unverified[size_t(annex - 1)];
     });
@@ -160,8 +176,9 @@ const QString kLastDeclarationFiled = QStringLiteral(
     "WHERE e.SOCIETE = d.SOCIETE AND e.EXERCICE = d.EXERCICE "
     "AND e.TYPEDEPOT = d.TYPEDEPOT AND e.NUMERO > d.NUMERO)");
 
-// The last declaration filed, its files, and whether annex rows changed after it. A verification run
-// after the filing changes nothing the filing did not already verify: it does not count.
+// The last declaration filed, its files, and whether annex rows changed after it. A
+// verification run after the filing changes nothing the filing did not already verify: it
+// does not count.
 Status readFilings(const db::Database& db, const Scope& scope,
                    QHash<QString, CompanyStatus*>& byCode)
 {

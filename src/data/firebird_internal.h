@@ -10,6 +10,7 @@
 #include <firebird/Interface.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vk::db {
@@ -97,11 +98,20 @@ struct StatementHandle {
     unsigned type = 0;
 };
 
+// The texts of the row a cursor fetched last, with their bytes as the engine sent them: a
+// column whose bytes come again (a company code, an exercise, a one-letter flag: most of an
+// annex row's texts) shares the string already decoded instead of allocating another.
+struct LastTexts {
+    std::vector<std::string> bytes;
+    std::vector<QVariant> values;
+};
+
 struct CursorHandle {
     std::shared_ptr<Prepared> prepared;
     Firebird::IResultSet* rs = nullptr;
     std::vector<ColumnInfo> columns;
     std::vector<unsigned char> buffer;
+    LastTexts lastTexts;
     bool atEnd = false;
     ~CursorHandle();
 };
@@ -109,7 +119,8 @@ struct CursorHandle {
 // Conversion between QVariant values and engine message buffers.
 std::vector<ColumnInfo> describeColumns(Firebird::IMessageMetadata* meta, FbStatus& status);
 Row decodeRow(Connection& conn, const MessageLayout& layout, const unsigned char* buffer,
-              const std::vector<ColumnInfo>& columns, FbStatus& status);
+              const std::vector<ColumnInfo>& columns, FbStatus& status,
+              LastTexts* lastTexts = nullptr);
 // Input metadata fitting the bound values (a reference the caller releases), with the
 // buffer filled.
 Firebird::IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& values,

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace Firebird;
 
@@ -52,7 +53,11 @@ QVariant scaled(qint64 raw, int scale)
 {
     if (scale == 0)
         return QVariant::fromValue(raw);
-    return QVariant(double(raw) / std::pow(10.0, -scale));
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const double divisor = -scale < int(std::size(kPowers)) ? kPowers[-scale]
+                                                            : std::pow(10.0, -scale);
+    return QVariant(double(raw) / divisor);
 }
 
 QString textOf(const char* data, unsigned len, unsigned charSet)
@@ -181,68 +186,103 @@ void MessageLayout::read(IMessageMetadata* meta, FbStatus& status)
     length = meta->getMessageLength(&status);
 }
 
+namespace {
+
+// Column i of a message, not null.
+QVariant decodeValue(Connection& conn, const MessageLayout& layout, const unsigned char* buffer,
+                     const std::vector<ColumnInfo>& columns, unsigned i, FbStatus& status)
+{
+    const ColumnInfo& c = columns[i];
+    const unsigned char* p = buffer + layout.offsets[i];
+    QVariant v;
+    switch (c.sqlType) {
+    case SQL_TEXT: {
+        const char* text = reinterpret_cast<const char*>(p);
+        const unsigned bytes = c.byteLength;
+        if ((c.charSet & 0xFF) == kCharsetOctets) {
+            v = QByteArray(text, bytes);
+            break;
+        }
+        // Multi-byte charsets pad to the byte length: keep the declared char count
+        // (n). Only the padding spaces are decoded as a count, not as text.
+        const int n = c.charLength();
+        unsigned end = bytes;
+        while (end > 0 && text[end - 1] == ' ')
+            --end;
+        QString s = textOf(text, end, c.charSet);
+        if (s.size() <= n) {
+            const qsizetype pad = std::min<qsizetype>(n - s.size(), bytes - end);
+            if (pad > 0)
+                s.append(QString(pad, u' '));
+        } else {
+            s = textOf(text, bytes, c.charSet);
+            if (s.size() > n && s.mid(n).trimmed().isEmpty())
+                s.truncate(n);
+        }
+        v = std::move(s);
+        break;
+    }
+    case SQL_VARYING: {
+        unsigned short len = readAs<unsigned short>(p);
+        if ((c.charSet & 0xFF) == kCharsetOctets)
+            v = QByteArray(reinterpret_cast<const char*>(p + 2), len);
+        else
+            v = textOf(reinterpret_cast<const char*>(p + 2), len, c.charSet);
+        break;
+    }
+    case SQL_SHORT: v = scaled(readAs<qint16>(p), c.scale); break;
+    case SQL_LONG: v = scaled(readAs<qint32>(p), c.scale); break;
+    case SQL_INT64: v = scaled(readAs<qint64>(p), c.scale); break;
+    case SQL_FLOAT: v = double(readAs<float>(p)); break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: v = readAs<double>(p); break;
+    case SQL_TYPE_DATE: v = decodeDate(readAs<ISC_DATE>(p)); break;
+    case SQL_TYPE_TIME: v = decodeTime(readAs<ISC_TIME>(p)); break;
+    case SQL_TIMESTAMP: {
+        auto ts = readAs<ISC_TIMESTAMP>(p);
+        v = QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+        break;
+    }
+    case SQL_BOOLEAN: v = bool(*p); break;
+    case SQL_BLOB: v = readBlob(conn, readAs<ISC_QUAD>(p), c.subType, status); break;
+    default: break;  // SQL_NULL and types this program never declares
+    }
+    return v;
+}
+
+} // namespace
+
 Row decodeRow(Connection& conn, const MessageLayout& layout, const unsigned char* buffer,
-              const std::vector<ColumnInfo>& columns, FbStatus& status)
+              const std::vector<ColumnInfo>& columns, FbStatus& status, LastTexts* lastTexts)
 {
     Row row(columns.size());
+    if (lastTexts && lastTexts->values.size() != columns.size()) {
+        lastTexts->bytes.assign(columns.size(), {});
+        lastTexts->values.assign(columns.size(), {});
+    }
     for (unsigned i = 0; i < columns.size(); ++i) {
         const ColumnInfo& c = columns[i];
         if (readAs<short>(buffer + layout.nullOffsets[i]) != 0)
             continue;
         const unsigned char* p = buffer + layout.offsets[i];
         QVariant& v = row[i];
-        switch (c.sqlType) {
-        case SQL_TEXT: {
-            const char* text = reinterpret_cast<const char*>(p);
-            const unsigned bytes = c.byteLength;
-            if ((c.charSet & 0xFF) == kCharsetOctets) {
-                v = QByteArray(text, bytes);
-                break;
+        if (lastTexts && (c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING)) {
+            const bool varying = c.sqlType == SQL_VARYING;
+            const char* bytes = reinterpret_cast<const char*>(varying ? p + 2 : p);
+            const size_t size = varying ? readAs<unsigned short>(p) : c.byteLength;
+            std::string& last = lastTexts->bytes[i];
+            QVariant& lastValue = lastTexts->values[i];
+            if (lastValue.isValid() && last.size() == size
+                && std::memcmp(last.data(), bytes, size) == 0) {
+                v = lastValue;
+                continue;
             }
-            // Multi-byte charsets pad to the byte length: keep the declared char count
-            // (n). Only the padding spaces are decoded as a count, not as text.
-            const int n = c.charLength();
-            unsigned end = bytes;
-            while (end > 0 && text[end - 1] == ' ')
-                --end;
-            QString s = textOf(text, end, c.charSet);
-            if (s.size() <= n) {
-                const qsizetype pad = std::min<qsizetype>(n - s.size(), bytes - end);
-                if (pad > 0)
-                    s.append(QString(pad, u' '));
-            } else {
-                s = textOf(text, bytes, c.charSet);
-                if (s.size() > n && s.mid(n).trimmed().isEmpty())
-                    s.truncate(n);
-            }
-            v = std::move(s);
-            break;
+            last.assign(bytes, size);
+            lastValue = decodeValue(conn, layout, buffer, columns, i, status);
+            v = lastValue;
+            continue;
         }
-        case SQL_VARYING: {
-            unsigned short len = readAs<unsigned short>(p);
-            if ((c.charSet & 0xFF) == kCharsetOctets)
-                v = QByteArray(reinterpret_cast<const char*>(p + 2), len);
-            else
-                v = textOf(reinterpret_cast<const char*>(p + 2), len, c.charSet);
-            break;
-        }
-        case SQL_SHORT: v = scaled(readAs<qint16>(p), c.scale); break;
-        case SQL_LONG: v = scaled(readAs<qint32>(p), c.scale); break;
-        case SQL_INT64: v = scaled(readAs<qint64>(p), c.scale); break;
-        case SQL_FLOAT: v = double(readAs<float>(p)); break;
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT: v = readAs<double>(p); break;
-        case SQL_TYPE_DATE: v = decodeDate(readAs<ISC_DATE>(p)); break;
-        case SQL_TYPE_TIME: v = decodeTime(readAs<ISC_TIME>(p)); break;
-        case SQL_TIMESTAMP: {
-            auto ts = readAs<ISC_TIMESTAMP>(p);
-            v = QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
-            break;
-        }
-        case SQL_BOOLEAN: v = bool(*p); break;
-        case SQL_BLOB: v = readBlob(conn, readAs<ISC_QUAD>(p), c.subType, status); break;
-        default: break;  // SQL_NULL and types this program never declares
-        }
+        v = decodeValue(conn, layout, buffer, columns, i, status);
     }
     return row;
 }

@@ -84,7 +84,8 @@ Result<std::optional<Row>> Cursor::fetch()
             return std::optional<Row>();
         }
         return std::optional<Row>(decodeRow(*m_h->prepared->conn, m_h->prepared->outLayout,
-                                            m_h->buffer.data(), m_h->columns, status));
+                                            m_h->buffer.data(), m_h->columns, status,
+                                            &m_h->lastTexts));
     });
 }
 
