@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <cstring>
 
 namespace vk::data {
 
@@ -115,6 +116,23 @@ void Dataset::setState(State s)
 
 int Dataset::columnIndex(const QString& column) const
 {
+    const quintptr text = quintptr(column.constData());
+    AskedName& asked = m_askedNames[((text >> 4) ^ (text >> 12)) % kAskedNames];
+    const size_t bytes = size_t(column.size()) * sizeof(QChar);
+    // The text is compared too: the string may be another one at the same place, or a
+    // string over raw data written over since.
+    if (asked.data == column.constData() && asked.text.size() == size_t(column.size())
+        && std::memcmp(asked.text.data(), column.constData(), bytes) == 0)
+        return asked.index;
+    asked.data = column.constData();
+    asked.text.assign(reinterpret_cast<const char16_t*>(column.constData()),
+                      size_t(column.size()));
+    asked.index = findColumn(column);
+    return asked.index;
+}
+
+int Dataset::findColumn(const QString& column) const
+{
     // Names as the engine reports them first: every value and setValue looks one up.
     if (auto it = m_columnByName.constFind(column); it != m_columnByName.cend())
         return *it;
@@ -157,6 +175,7 @@ Status Dataset::open()
     m_columns = m_select->columns();
     m_columnByName.clear();
     m_columnBySpelling.clear();
+    m_askedNames.fill({});
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (!m_columnByName.contains(m_columns[i].name))  // the first of a name wins
             m_columnByName.insert(m_columns[i].name, int(i));
@@ -292,21 +311,23 @@ Status Dataset::setValueAt(int i, const QVariant& value)
 
 Result<QVariant> Dataset::nextNumber(bool fresh)
 {
-    QString sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(m_rules.numberColumn, table());
-    QVariantMap params;
-    QStringList conditions;
     QString group;
-    for (int i = 0; i < m_rules.numberScope.size(); ++i) {
-        const QString& col = m_rules.numberScope[i];
-        conditions << QStringLiteral("%1 = :s%2").arg(col).arg(i);
-        params.insert(QStringLiteral("s%1").arg(i), value(col));
+    for (const QString& col : m_rules.numberScope)
         group += value(col).toString() + QChar(0x1f);
-    }
+    // A batch (an import) asks the table once per group, then counts on by itself.
     auto cached = m_nextNumbers.find(group);
     if (m_batchNumbering && !fresh && cached != m_nextNumbers.end()) {
         const int next = cached->second++;
         g_lastAllocatedNumber = next;
         return QVariant(next);
+    }
+    QString sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(m_rules.numberColumn, table());
+    QVariantMap params;
+    QStringList conditions;
+    for (int i = 0; i < m_rules.numberScope.size(); ++i) {
+        const QString& col = m_rules.numberScope[i];
+        conditions << QStringLiteral("%1 = :s%2").arg(col).arg(i);
+        params.insert(QStringLiteral("s%1").arg(i), value(col));
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));

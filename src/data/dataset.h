@@ -11,9 +11,11 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vk::data {
@@ -126,6 +128,7 @@ private:
     Result<QStringList> writableColumns();
     void admitRow(db::Row row);
     Status run(const QString& sql, const QVariantMap& params);
+    int findColumn(const QString& column) const;
 
     db::Database m_db;
     QString m_table;
@@ -141,6 +144,16 @@ private:
     std::vector<db::ColumnInfo> m_columns;
     QHash<QString, int> m_columnByName;
     mutable QHash<QString, int> m_columnBySpelling;  // other spellings met, -1 when absent
+    // The names last asked, by where their text lies and checked against a copy of it: the
+    // rules ask with the same few strings on every row, and hashing them cost a quarter of
+    // an import.
+    struct AskedName {
+        const QChar* data = nullptr;
+        std::u16string text;
+        int index = -1;
+    };
+    static constexpr size_t kAskedNames = 256;
+    mutable std::array<AskedName, kAskedNames> m_askedNames;
     std::vector<db::Row> m_rows;
     QSet<QString> m_keys;  // keys of the buffered rows: a lazy cursor may meet them again
     std::optional<db::Cursor> m_cursor;

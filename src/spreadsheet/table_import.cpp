@@ -78,6 +78,9 @@ private:
     std::vector<Mapping> m_mappings;
     std::vector<std::pair<int, QVariant>> m_fixed;  // dataset column, value
     std::vector<std::pair<QString, QVariant>> m_fixedParams;
+    // For each key column of the table, the last mapping that fills it (-1: none); found
+    // on the first row, not by comparing every name on every row.
+    std::vector<int> m_keyMappings;
 };
 
 Error ImportRun::report(ImportError e) const
@@ -248,13 +251,22 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
         if (Status s = ds.setValueAt(target, value); !s)
             return rowError(row, nullptr, QString(), s.error().message);
 
+    const QStringList& keys = ds.rules().key;
+    if (m_keyMappings.size() != size_t(keys.size())) {
+        m_keyMappings.assign(size_t(keys.size()), -1);
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            for (size_t i = 0; i < m_mappings.size(); ++i)
+                if (m_mappings[i].job.column.compare(keys[k], Qt::CaseInsensitive) == 0)
+                    m_keyMappings[size_t(k)] = int(i);
+    }
     const Mapping* lastKey = nullptr;
     std::vector<QVariant> keyValues;  // put in words only for a refusal
-    for (const QString& key : ds.rules().key) {
-        const Mapping* mapped = nullptr;
-        for (const Mapping& m : m_mappings)
-            if (m.job.column.compare(key, Qt::CaseInsensitive) == 0)
-                mapped = lastKey = &m;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const QString& key = keys[k];
+        const int mappedAt = m_keyMappings[size_t(k)];
+        const Mapping* mapped = mappedAt < 0 ? nullptr : &m_mappings[size_t(mappedAt)];
+        if (mapped)
+            lastKey = mapped;
         const QVariant v = ds.value(key);
         if (isBlank(v)) {
             ImportError e;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vk;
@@ -364,4 +365,14 @@ TEST(Columns, FoundByAnySpellingUntilTheDatasetOpensOnOtherColumns)
     EXPECT_FALSE(ds.setValueAt(3, "X").ok());
     ASSERT_TRUE(ds.setValueAt(0, "STE COLONNES").ok());
     EXPECT_EQ(ds.value("raison_sociale").toString(), "STE COLONNES");
+
+    // A name is remembered by where its text lies: the same place holding another name
+    // (a buffer written over between two look-ups) must not answer with the old column.
+    char16_t buffer[] = u"CLE_";
+    const QString overRawData = QString::fromRawData(reinterpret_cast<QChar*>(buffer), 3);
+    EXPECT_EQ(ds.columnIndex(overRawData), 2);
+    std::copy_n(u"RAISON", 3, buffer);  // "RAI": no such column
+    EXPECT_EQ(ds.columnIndex(overRawData), -1);
+    std::copy_n(u"CLE", 3, buffer);
+    EXPECT_EQ(ds.columnIndex(overRawData), 2);
 }
