@@ -86,6 +86,11 @@ struct Prepared {
     std::vector<unsigned> inTypes, inLengths;
     Firebird::IMessageMetadata* boundMeta = nullptr;
     MessageLayout boundLayout;
+    // What encoding the values needs, kept from one run to the next: an import runs the
+    // same INSERT for every row, and allocating them again cost a tenth of it.
+    std::vector<unsigned char> inBuffer;
+    std::vector<std::string> texts;
+    std::vector<unsigned> kinds;
     ~Prepared();
 };
 
@@ -122,8 +127,8 @@ Row decodeRow(Connection& conn, const MessageLayout& layout, const unsigned char
               const std::vector<ColumnInfo>& columns, FbStatus& status,
               LastTexts* lastTexts = nullptr);
 // Input metadata fitting the bound values (a reference the caller releases), with the
-// buffer filled.
+// statement's input buffer (prepared.inBuffer) filled.
 Firebird::IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& values,
-                                         std::vector<unsigned char>& buffer, FbStatus& status);
+                                         FbStatus& status);
 
 } // namespace vk::db

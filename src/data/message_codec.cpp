@@ -347,8 +347,36 @@ IMessageMetadata* buildInputMetadata(IMessageMetadata* inMeta, const std::vector
 
 } // namespace
 
+namespace {
+
+// A text in UTF-8, written over a buffer kept from row to row. A text with a surrogate goes
+// through Qt's own encoder, which decides what an unpaired one becomes.
+void encodeUtf8(const QString& text, std::string& out)
+{
+    out.clear();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(u)) {
+            const QByteArray bytes = text.toUtf8();
+            out.assign(bytes.constData(), size_t(bytes.size()));
+            return;
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+}
+
+} // namespace
+
 IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& values,
-                               std::vector<unsigned char>& buffer, FbStatus& status)
+                               FbStatus& status)
 {
     IMessageMetadata* inMeta = prepared.inMeta;
     if (prepared.inTypes.size() != values.size()) {
@@ -361,8 +389,10 @@ IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& 
     }
     // Texts are sent with the length the engine declared for their parameter when they fit
     // in it, so that the same statement run with other texts keeps the same metadata.
-    std::vector<QByteArray> texts(values.size());
-    std::vector<unsigned> kinds(2 * values.size(), 0);
+    std::vector<std::string>& texts = prepared.texts;
+    texts.resize(values.size());
+    std::vector<unsigned>& kinds = prepared.kinds;
+    kinds.assign(2 * values.size(), 0);
     for (unsigned i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         BoundKind kind = boundKind(v, prepared.inTypes[i]);
@@ -382,8 +412,15 @@ IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& 
             kind = kDouble;
         kinds[2 * i] = kind;
         if (kind == kOctets || kind == kUtf8) {
-            texts[i] = kind == kOctets ? v.toByteArray() : v.toString().toUtf8();
-            const unsigned length = unsigned(std::max<qsizetype>(1, texts[i].size()));
+            if (kind == kOctets) {
+                const QByteArray bytes = v.toByteArray();
+                texts[i].assign(bytes.constData(), size_t(bytes.size()));
+            } else if (v.typeId() == QMetaType::QString) {
+                encodeUtf8(*static_cast<const QString*>(v.constData()), texts[i]);
+            } else {
+                encodeUtf8(v.toString(), texts[i]);
+            }
+            const unsigned length = unsigned(std::max<size_t>(1, texts[i].size()));
             kinds[2 * i + 1] = std::max(length, prepared.inLengths[i]);
         }
     }
@@ -392,10 +429,11 @@ IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& 
         if (prepared.boundMeta)
             prepared.boundMeta->release();
         prepared.boundMeta = meta;
-        prepared.boundKinds = std::move(kinds);
+        prepared.boundKinds = kinds;
         prepared.boundLayout.read(meta, status);
     }
     const MessageLayout& layout = prepared.boundLayout;
+    std::vector<unsigned char>& buffer = prepared.inBuffer;
     buffer.assign(layout.length, 0);
     unsigned char* base = buffer.data();
     for (unsigned i = 0; i < values.size(); ++i) {
@@ -426,9 +464,9 @@ IMessageMetadata* encodeParams(Prepared& prepared, const std::vector<QVariant>& 
         }
         case kOctets:
         case kUtf8: {
-            const QByteArray& t = texts[i];
+            const std::string& t = texts[i];
             writeAs<unsigned short>(p, static_cast<unsigned short>(t.size()));
-            std::memcpy(p + 2, t.constData(), size_t(t.size()));
+            std::memcpy(p + 2, t.data(), t.size());
             break;
         }
         default: break;

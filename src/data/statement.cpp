@@ -143,8 +143,8 @@ Result<Row> Statement::execute()
     return guarded([&](FbStatus& status) -> Result<Row> {
         Prepared& p = *m_h->prepared;
         Connection& conn = *p.conn;
-        std::vector<unsigned char> in;
-        IMessageMetadata* inMeta = encodeParams(p, m_h->values, in, status);
+        IMessageMetadata* inMeta = encodeParams(p, m_h->values, status);
+        std::vector<unsigned char>& in = p.inBuffer;
         std::vector<unsigned char> out(p.outLayout.length);
         try {
             p.stmt->execute(&status, conn.tra(status), inMeta, in.data(), p.outMeta,
@@ -168,8 +168,8 @@ Result<Cursor> Statement::open()
     return guarded([&](FbStatus& status) -> Result<Cursor> {
         Prepared& p = *m_h->prepared;
         Connection& conn = *p.conn;
-        std::vector<unsigned char> in;
-        IMessageMetadata* inMeta = encodeParams(p, m_h->values, in, status);
+        IMessageMetadata* inMeta = encodeParams(p, m_h->values, status);
+        std::vector<unsigned char>& in = p.inBuffer;
         auto h = std::make_unique<CursorHandle>();
         h->prepared = m_h->prepared;
         h->columns = m_h->columns;

@@ -10,6 +10,7 @@
 #include <ibase.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -215,6 +216,37 @@ TEST(Database, OneStatementTakesNumbersNullsAndTextsMixedFromRowToRow)
                 EXPECT_EQ(got.toString().trimmed(), expected[r][c].toString()) << r << ' ' << c;
             }
         }
+    }
+}
+
+// Texts are encoded into a buffer the statement keeps from row to row, and a cursor shares the
+// text it decoded last when the same bytes come again: neither may leak from one row into
+// the next (a shorter text after a longer one, the same bytes again, then other ones).
+TEST(Database, TextsGoThroughWholeFromRowToRowBothWays)
+{
+    test::TestDatabase t;
+    VK_ASSERT_OK(t.db().execute(
+        QStringLiteral("CREATE TABLE TEXTS (N INTEGER, V VARCHAR(10), C CHAR(4))")));
+    VK_ASSERT_OK(t.db().commitRetaining());
+    auto st = t.db().prepare(QStringLiteral("INSERT INTO TEXTS VALUES (:n, :v, :c)"));
+    ASSERT_TRUE(st.ok()) << st.error().message.toStdString();
+    const QString texts[] = {QStringLiteral("abc"), QString::fromUtf8("é€𝄞"),
+                             QString::fromUtf8("é€𝄞"), QString::fromUtf8("é€"), QStringLiteral(""),
+                             QStringLiteral("abc"), QStringLiteral("abd")};
+    for (int n = 0; n < int(std::size(texts)); ++n) {
+        st->bindAt(0, n).bindAt(1, texts[n]).bindAt(2, texts[n]);
+        auto done = st->execute();
+        ASSERT_TRUE(done.ok()) << done.error().message.toStdString();
+    }
+    auto read = t.db().query(QStringLiteral("SELECT V, C FROM TEXTS ORDER BY N"));
+    ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
+    ASSERT_EQ(read->rows.size(), std::size(texts));
+    for (size_t n = 0; n < std::size(texts); ++n) {
+        EXPECT_EQ(read->rows[n][0].toString(), texts[n]) << n;
+        QString filled = read->rows[n][1].toString();  // CHAR: filled with blanks
+        while (filled.endsWith(u' '))
+            filled.chop(1);
+        EXPECT_EQ(filled, texts[n]) << n;
     }
 }
 
