@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <future>
 #include <map>
 
 namespace vk::monthly {
@@ -169,6 +170,15 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
     if (!path)
         return path.error();
     const QByteArray xml = renderTejXml(*declaration);
+    // The copy the history keeps is compressed and fingerprinted on the other core while the
+    // schema reads the file and the file is written (the future waits in its destructor,
+    // before `filed` goes).
+    history::FilingRecord filed{declaration->companyCode, declaration->exercise,
+                                declaration->month, QString::fromLatin1(history::kTejFiling),
+                                QDir(directory).absolutePath(),
+                                {{tejFileName(*declaration), xml}}};
+    std::future<void> packing =
+        std::async(std::launch::async, [&filed] { history::packFiles(filed.files); });
     // The platform's own schema has the last word: what it would refuse is not written.
     if (const QStringList refused = tejSchemaProblems(xml); !refused.isEmpty())
         return Error::of(QStringLiteral("Fichier XML non généré : le schéma de la plateforme TEJ "
@@ -180,10 +190,7 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
     VK_TRY(saveFile(*path, xml));
     // The file is in place: its record in the history completes even after SIGTERM.
     InterruptionShield fileWritten;
-    history::FilingRecord filed{declaration->companyCode, declaration->exercise,
-                                declaration->month, QString::fromLatin1(history::kTejFiling),
-                                QDir(directory).absolutePath(),
-                                {{tejFileName(*declaration), xml}}};
+    packing.wait();
     if (auto kept = history::recordFiling(db, filed); !kept)
         return kept.error().withContext(
             QStringLiteral("Le fichier est écrit mais n'est pas conservé"));
