@@ -12,6 +12,7 @@
 
 #include <zip.h>
 
+#include <charconv>
 #include <memory>
 
 namespace vk::imports::detail {
@@ -294,6 +295,35 @@ Status XlsxReader::readStyles(const QByteArray& data)
     return {};
 }
 
+namespace {
+
+// A number cell's text. Nearly every one is plain digits, a point, a sign and an exponent,
+// read here without Qt's locale machinery (a quarter of reading a large sheet); anything
+// else goes through QString::toDouble. Both round correctly: the value is the same.
+double numberOf(const QString& raw, bool* ok)
+{
+    char bytes[64];
+    const qsizetype size = raw.size();
+    bool plain = size > 0 && size <= qsizetype(sizeof bytes) && raw.front() != u'+';
+    for (qsizetype i = 0; plain && i < size; ++i) {
+        const char16_t c = raw[i].unicode();
+        plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e'
+                || c == u'E';
+        bytes[i] = char(c);
+    }
+    if (plain) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(bytes, bytes + size, value);
+        if (error == std::errc() && end == bytes + size) {
+            *ok = true;
+            return value;
+        }
+    }
+    return raw.toDouble(ok);
+}
+
+} // namespace
+
 Result<QVariant> XlsxReader::cellValue(const QString& type, int style, const QString& raw,
                                        const QString& inlineText) const
 {
@@ -326,7 +356,7 @@ Result<QVariant> XlsxReader::cellValue(const QString& type, int style, const QSt
     if (raw.isEmpty())
         return QVariant();
     bool ok = false;
-    const double number = raw.toDouble(&ok);
+    const double number = numberOf(raw, &ok);
     if (!ok)
         return fail(QStringLiteral("nombre illisible « %1 »").arg(raw));
     if (style >= 0 && size_t(style) < m_dateStyles.size() && m_dateStyles[size_t(style)])

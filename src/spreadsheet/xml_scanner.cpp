@@ -94,6 +94,14 @@ void appendCode(QString& out, char32_t code)
     }
 }
 
+// Where ':' lies in a name, -1 when it has none: names are a few bytes, searched millions of
+// times in a large sheet, too short for Qt's general search.
+qsizetype colonIn(const char* begin, int size)
+{
+    const void* colon = std::memchr(begin, ':', size_t(size));
+    return colon ? static_cast<const char*>(colon) - begin : -1;
+}
+
 } // namespace
 
 XmlScanner::XmlScanner(const QByteArray& data)
@@ -295,10 +303,10 @@ void XmlScanner::readStartTag()
         if (!readAttributeValue(a.value))
             return giveUp();
         const QLatin1String qualified(a.name.begin, a.name.size);
-        const qsizetype colon = qualified.indexOf(u':');
+        const qsizetype colon = colonIn(a.name.begin, a.name.size);
         for (const Attribute& other : m_attributes) {
             const QLatin1String otherName(other.name.begin, other.name.size);
-            const qsizetype otherColon = otherName.indexOf(u':');
+            const qsizetype otherColon = colonIn(other.name.begin, other.name.size);
             if (otherName == qualified
                 || (colon >= 0 && otherColon >= 0
                     && otherName.mid(otherColon) == qualified.mid(colon)))
@@ -425,7 +433,7 @@ void XmlScanner::readNext()
 QLatin1String XmlScanner::localName() const
 {
     const QLatin1String qualified(m_name.begin, m_name.size);
-    const qsizetype colon = qualified.indexOf(u':');
+    const qsizetype colon = colonIn(m_name.begin, m_name.size);
     return colon < 0 ? qualified : qualified.mid(colon + 1);
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+
 using namespace vk;
 using namespace vk::imports;
 
@@ -116,6 +119,51 @@ TEST(ReadXlsx, HandMadeWithInlineStringsAndDateStyles)
     EXPECT_EQ(s.cell(3, 0), QVariant(QStringLiteral("sans référence")));
     EXPECT_EQ(s.cell(3, 1), QVariant(QDate(1999, 12, 31)));  // built-in format 14
     EXPECT_EQ(s.rows[3].size(), 2u);  // the styled empty cell adds nothing
+}
+
+// Number cells are read without Qt's locale code when their text is plain: every form a
+// producer may write must come out as QString::toDouble reads it (the sign of a zero too).
+TEST(ReadXlsx, NumberCellsComeOutAsQtReadsThem)
+{
+    const char* texts[] = {"1500.125", "-0.5",  "1E-3",   "2.5e+3",   "+7",
+                           " 12 ",     "007",   "1.",     ".5",       "0.1",
+                           "-0",       "1e-320", "123456789012345678", "9.999999999999999e22"};
+    QByteArray rows;
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        rows += QByteArray("<row r=\"") + QByteArray::number(i + 1) + "\"><c r=\"A"
+                + QByteArray::number(i + 1) + "\"><v>" + texts[i] + "</v></c></row>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nombres.xlsx");
+    test::writeZip(
+        path,
+        {{"_rels/.rels",
+          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Target="xl/workbook.xml" Type="http://schemas.)"
+          R"(openxmlformats.org/officeDocument/2006/relationships/officeDocument"/>)"
+          R"(</Relationships>)"},
+         {"xl/workbook.xml",
+          R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+          R"(<sheets><sheet name="N" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+         {"xl/_rels/workbook.xml.rels",
+          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="http://schemas.)"
+          R"(openxmlformats.org/officeDocument/2006/relationships/worksheet"/>)"
+          R"(</Relationships>)"},
+         {"xl/worksheets/sheet1.xml",
+          R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+          R"(<sheetData>)" + rows + R"(</sheetData></worksheet>)"}});
+    const Workbook book = readOk(path);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        bool ok = false;
+        const double expected = QString::fromLatin1(texts[i]).toDouble(&ok);
+        ASSERT_TRUE(ok) << texts[i];
+        const QVariant got = book.sheets[0].cell(i, 0);
+        EXPECT_EQ(got.typeId(), QMetaType::Double) << texts[i];
+        EXPECT_EQ(got.toDouble(), expected) << texts[i];
+        EXPECT_EQ(std::signbit(got.toDouble()), std::signbit(expected)) << texts[i];
+    }
 }
 
 TEST(ReadXls, Biff8Fixture)
