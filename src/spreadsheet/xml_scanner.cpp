@@ -262,7 +262,8 @@ bool XmlScanner::prefixDeclared(const Range& qualifiedName) const
         return true;
     const int size = int(static_cast<const char*>(colon) - qualifiedName.begin);
     for (const Prefix& p : m_prefixes)
-        if (p.name.size == size && std::memcmp(p.name.begin, qualifiedName.begin, size_t(size)) == 0)
+        if (p.name.size == size
+            && std::memcmp(p.name.begin, qualifiedName.begin, size_t(size)) == 0)
             return true;
     return false;
 }
