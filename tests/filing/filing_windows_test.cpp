@@ -127,12 +127,18 @@ struct Session {
     }
 };
 
-void click(QWidget* window, const char* button)
+// A click, the work it started on a worker still running.
+void press(QWidget* window, const char* button)
 {
     auto* b = window->findChild<QPushButton*>(QString::fromUtf8(button));
     ASSERT_NE(b, nullptr) << button;
     ASSERT_TRUE(b->isEnabled()) << button;
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void click(QWidget* window, const char* button)
+{
+    press(window, button);
     settle();
 }
 
@@ -443,7 +449,16 @@ TEST(RecapWindow, PrintCommandsPreviewTheirDocumentsInTurn)
     // printed table is this window's recap again, as it shows it.
     correct(w, 32, "14 280", "250");
     VK_ASSERT_OK(filing::computeRecap(s.context.db(), kCompany, "2024"));
-    click(w, "Imprimer Tableau");
+    press(w, "Imprimer Tableau");
+    // Computed again on a worker, the window waiting as when it opened; then printed.
+    EXPECT_EQ(s.previewed.size(), 2u);
+    auto* state = w->findChild<QLabel*>("etat");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), QString("Calcul du tableau récapitulatif…"));
+    EXPECT_FALSE(w->grid()->isEnabled());
+    settle();
+    EXPECT_TRUE(state->isHidden());
+    EXPECT_TRUE(w->grid()->isEnabled());
     ASSERT_EQ(s.previewed.size(), 3u);
     EXPECT_EQ(names(2), QStringList{"Tableau récapitulatif"});
     const std::vector<reports::Record>& printed = s.previewed[2][0].data.rows;
@@ -451,6 +466,18 @@ TEST(RecapWindow, PrintCommandsPreviewTheirDocumentsInTurn)
     EXPECT_DOUBLE_EQ(printed[31].number("RETENUES"), 250.0);
     EXPECT_DOUBLE_EQ(printed[31].number("MONTANTSBRUT"), 14280.0);
     EXPECT_EQ(cell(w, 31, 4), "250.000");
+
+    // A correction while another recap is stored waits for this window's recap, then
+    // corrects it: the window and the stored recap agree.
+    VK_ASSERT_OK(filing::computeRecap(s.context.db(), kCompany, "2024"));
+    emit w->grid()->doubleClicked(w->grid()->model()->index(rowOf(w, 32), 1));
+    w->baseEdit()->setText("14 280");
+    w->withheldEdit()->setText("300");
+    press(w->correctionBox(), "Valider");
+    EXPECT_FALSE(w->grid()->isEnabled());
+    settle();
+    EXPECT_EQ(cell(w, 31, 4), "300.000");
+    EXPECT_EQ(s.storedRecap()[31].zone4, "000000000300000");
 
     click(w, "Imprimer Certificats");
     EXPECT_EQ(names(3), QStringList{"Certificat de retenue d'impôt"});

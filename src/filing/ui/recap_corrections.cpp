@@ -54,17 +54,6 @@ std::vector<RecapCorrection> RecapCorrections::corrections(const QString& compan
     return it == m_entries.end() ? std::vector<RecapCorrection>() : it->second.corrections;
 }
 
-Result<RecapComputation> RecapCorrections::recompute(const db::Database& db,
-                                                     const QString& company,
-                                                     const QString& exercise)
-{
-    auto computed = computeCorrectedRecap(db, company, exercise, corrections(company, exercise));
-    if (!computed)
-        return computed.error();
-    notifyRewritten(company, exercise);
-    return computed;
-}
-
 void RecapCorrections::notifyRewritten(const QString& company, const QString& exercise)
 {
     emit recapRewritten(company, exercise);

@@ -31,11 +31,6 @@ public:
     std::vector<RecapCorrection> corrections(const QString& company,
                                              const QString& exercise) const;
 
-    // Recomputes the stored recap of the company and exercise and applies the recorded
-    // corrections again, so that it is the recap the open recap windows show.
-    Result<RecapComputation> recompute(const db::Database& db, const QString& company,
-                                       const QString& exercise);
-
     // TABLEAURECAPITULATIF was rewritten for the company and exercise.
     void notifyRewritten(const QString& company, const QString& exercise);
 

@@ -424,42 +424,71 @@ bool RecapWindow::validateCorrection()
         return false;
     }
     correction.withheld = *withheld;
-    if (!storedRecapIsShown())
-        return false;
-    if (Status s = correctRecapLine(m_context.db(), correction); !s) {
-        vk::ui::showError(this, s.error());
-        return false;
-    }
-    RecapCorrections& record = RecapCorrections::instance();
-    record.record(m_company, m_exercise, correction);
     const int row = m_correctedRow;
-    m_correction->hide();
-    record.notifyRewritten(m_company, m_exercise);
-    m_grid->selectRow(row);
+    whenStoredRecapShown([this, correction, row] { applyCorrection(correction, row); });
     return true;
 }
 
-bool RecapWindow::storedRecapIsShown()
+void RecapWindow::applyCorrection(const RecapCorrection& correction, int row)
 {
+    if (Status s = correctRecapLine(m_context.db(), correction); !s) {
+        vk::ui::showError(this, s.error());
+        return;
+    }
+    RecapCorrections& record = RecapCorrections::instance();
+    record.record(m_company, m_exercise, correction);
+    m_correction->hide();
+    record.notifyRewritten(m_company, m_exercise);
+    m_grid->selectRow(row);
+}
+
+void RecapWindow::whenStoredRecapShown(std::function<void()> then)
+{
+    if (m_task)
+        return;  // the window waits for its recap: its commands are disabled
     auto stored = readRecapRows(m_context.db());
     if (!stored) {
         vk::ui::showError(this, stored.error());
-        return false;
+        return;
     }
     const auto same = [](const RecapRow& a, const RecapRow& b) {
         return a.ordre == b.ordre && a.zone1 == b.zone1 && a.zone2 == b.zone2
                && a.zone3 == b.zone3 && a.zone4 == b.zone4;
     };
-    if (std::equal(stored->begin(), stored->end(), m_rows.begin(), m_rows.end(), same))
-        return true;
+    if (std::equal(stored->begin(), stored->end(), m_rows.begin(), m_rows.end(), same)) {
+        then();
+        return;
+    }
     // Another company's recap, or a recap computed on another workstation, was stored
     // since: this one is computed again with its corrections (the window follows).
-    auto again = RecapCorrections::instance().recompute(m_context.db(), m_company, m_exercise);
-    if (!again) {
-        vk::ui::showError(this, again.error());
-        return false;
-    }
-    return true;
+    m_body->setEnabled(false);
+    m_state->setText(QStringLiteral("Calcul du tableau récapitulatif…"));
+    m_state->show();
+    m_task = vk::ui::BackgroundTask::start(
+        m_context.db(),
+        [company = m_company, exercise = m_exercise,
+         corrections = RecapCorrections::instance().corrections(m_company, m_exercise)](
+            const db::Database& db, const TaskControl&) -> Status {
+            return RecapCorrections::rewriteInTurn(db, [&]() -> Status {
+                auto computed = computeCorrectedRecap(db, company, exercise, corrections);
+                if (!computed)  // nothing stored changed
+                    return computed.error();
+                return {};
+            });
+        },
+        this, {},
+        [this, then = std::move(then)](const Status& status) {
+            m_task = nullptr;
+            m_state->hide();
+            m_body->setEnabled(true);
+            if (!status) {
+                if (!status.error().cancelled)
+                    vk::ui::showError(this, status.error());
+                return;
+            }
+            RecapCorrections::instance().notifyRewritten(m_company, m_exercise);
+            then();
+        });
 }
 
 reports::PrintOptions RecapWindow::printOptions() const
@@ -497,9 +526,11 @@ void RecapWindow::run(const std::vector<DocumentRequest>& requests)
     const bool readsRecap = std::any_of(requests.begin(), requests.end(), [](const auto& r) {
         return r.kind == u"entete-declaration" || r.kind == u"tableau-recap";
     });
-    if (readsRecap && !storedRecapIsShown())
+    if (!readsRecap) {
+        printInTurn(m_context.db(), requests, this);
         return;
-    printInTurn(m_context.db(), requests, this);
+    }
+    whenStoredRecapShown([this, requests] { printInTurn(m_context.db(), requests, this); });
 }
 
 void RecapWindow::print()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -52,7 +53,9 @@ public:
 
     // Double click on a grid row: opens "Changement Montant" on that line.
     void beginCorrection(int row);
-    // "Valider" of "Changement Montant"; true when the line was corrected.
+    // "Valider" of "Changement Montant"; true when the amounts were taken: the line is
+    // corrected at once, or once the stored recap is this window's again (see
+    // whenStoredRecapShown).
     bool validateCorrection();
 
     // The documents each print command previews, in their order.
@@ -77,9 +80,12 @@ private:
     QWidget* buildCorrectionBox();
     QWidget* buildPrintPanel();
     reports::PrintOptions printOptions() const;
-    // The pages read TABLEAURECAPITULATIF, which holds the last recap computed anywhere:
-    // brings it back to this window's company and corrections when it holds another.
-    bool storedRecapIsShown();
+    // The pages and the corrections read TABLEAURECAPITULATIF, which holds the last recap
+    // computed anywhere: runs `then` at once when it holds this window's; otherwise brings it
+    // back to this window's company and corrections on a worker first (a large company's
+    // recap takes a second), the window waiting as when it opened.
+    void whenStoredRecapShown(std::function<void()> then);
+    void applyCorrection(const RecapCorrection& correction, int row);
     void run(const std::vector<DocumentRequest>& requests);
 
     vk::ui::AppContext& m_context;
