@@ -141,8 +141,9 @@ void AnnexFileBuilder::add(const std::vector<db::ColumnInfo>& columns, const db:
         return;
     for (size_t i = 0; i < m_columnOf.size(); ++i)
         m_values[i] = m_columnOf[i] >= 0 ? row[size_t(m_columnOf[i])] : m_supplied[i];
-    auto record = m_encoder.build(m_layout.line, m_values, QString(), &m_totals);
-    if (!record) {
+    if (m_lines.isEmpty())
+        m_lines.reserve(qsizetype(m_layout.line.width + 2) * 1024);
+    if (!m_encoder.append(m_lines, m_layout.line, m_values, QString(), &m_sums)) {
         // The place is named only for the row at fault.
         const QString where = QStringLiteral("%1, N° d'ordre %2")
                                   .arg(annexName(m_annex),
@@ -151,9 +152,6 @@ void AnnexFileBuilder::add(const std::vector<db::ColumnInfo>& columns, const db:
         m_failure = m_encoder.build(m_layout.line, m_values, where).error();
         return;
     }
-    if (m_lines.isEmpty())
-        m_lines.reserve(qsizetype(m_layout.line.width + 2) * 1024);
-    m_lines += *record;
     ++m_count;
 }
 
@@ -178,7 +176,8 @@ Result<OutputFile> AnnexFileBuilder::finish()
     QVariantHash tail{{value::kRecordCode, QStringLiteral("T%1").arg(m_annex)},
                       {value::kCompany, m_company.code},
                       {value::kExercise, m_company.exercise}};
-    for (auto it = m_totals.cbegin(); it != m_totals.cend(); ++it)
+    const FieldTotals totals = m_sums.totals(m_layout.line);
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
         tail.insert(it.key(), double(it.value()) / 1000.0);
     auto last = encoder.build(m_layout.total, tail,
                               QStringLiteral("%1, enregistrement T (totaux)").arg(name));

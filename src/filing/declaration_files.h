@@ -62,7 +62,7 @@ private:
     FieldValues m_supplied;       // per L field: the supplied value, if any
     int m_orderColumn = -1;
     RecordEncoder m_encoder;
-    FieldTotals m_totals;
+    FieldSums m_sums;
     FieldValues m_values;
     QByteArray m_lines;
     qint64 m_count = 0;

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,10 @@ QString shown(const QVariant& value)
 // Reads a number from a numeric column or from digits stored as text ("" and null are 0).
 std::optional<double> numberOf(const QVariant& value)
 {
+    if (value.typeId() == QMetaType::Double) {  // an amount column: most fields of a file
+        const double d = *static_cast<const double*>(value.constData());
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
     if (value.isNull() || !value.isValid())
         return 0.0;
     if (value.typeId() == QMetaType::QString) {
@@ -219,12 +224,34 @@ qsizetype RecordEncoder::appendDigits(QByteArray& out, qint64 n, int width)
         digits[count++] = char('0' + n % 10);
         n /= 10;
     } while (n > 0);
-    const qsizetype written = count;
-    if (count < width)
-        out.append(width - count, '0');
-    while (count > 0)
-        out.append(digits[--count]);
-    return written;
+    // Written in place at once: a large file's amounts are millions of digits.
+    const qsizetype zeros = std::max<qsizetype>(0, width - count);
+    const qsizetype at = out.size();
+    out.resize(at + zeros + count);
+    char* to = out.data() + at;
+    std::fill(to, to + zeros, '0');
+    for (qsizetype i = 0; i < count; ++i)
+        to[zeros + i] = digits[count - 1 - i];
+    return count;
+}
+
+namespace {
+
+// A sum that stops just past what a field can hold: the total record then refuses it.
+void addTo(qint64& sum, qint64 millimes)
+{
+    sum = std::min(sum + millimes, kMaxFieldMillimes + 1);
+}
+
+} // namespace
+
+FieldTotals FieldSums::totals(const RecordLayout& layout) const
+{
+    FieldTotals out;
+    for (size_t i = 0; i < byField.size() && i < layout.fields.size(); ++i)
+        if (layout.fields[i].kind == FieldKind::Amount)
+            addTo(out[layout.fields[i].name], byField[i]);
+    return out;
 }
 
 Result<QByteArray> RecordEncoder::build(const RecordLayout& layout, const FieldValues& values,
@@ -232,25 +259,50 @@ Result<QByteArray> RecordEncoder::build(const RecordLayout& layout, const FieldV
 {
     QByteArray out;
     out.reserve(layout.width + 2);
+    FieldSums sums;
+    VK_TRY(append(out, layout, values, where, totals ? &sums : nullptr));
+    if (totals) {
+        const FieldTotals added = sums.totals(layout);
+        for (auto it = added.cbegin(); it != added.cend(); ++it)
+            addTo((*totals)[it.key()], it.value());
+    }
+    return out;
+}
+
+Status RecordEncoder::append(QByteArray& out, const RecordLayout& layout,
+                             const FieldValues& values, const QString& where, FieldSums* sums)
+{
+    const qsizetype start = out.size();
     static const QVariant none;
+    // Each amount's millimes, added to the sums once the whole record is written.
+    QVarLengthArray<std::pair<size_t, qint64>, 32> amounts;
     for (size_t i = 0; i < layout.fields.size(); ++i) {
         const LayoutField& field = layout.fields[i];
         qint64 millimes = 0;
         const Status appended =
             appendField(out, field, i < values.size() ? values[i] : none, &millimes);
-        if (!appended)
+        if (!appended) {
+            out.truncate(start);
             return appended.error().withContext(
                 QStringLiteral("%1, colonne %2").arg(where, field.name));
-        if (totals && field.kind == FieldKind::Amount) {
-            qint64& sum = (*totals)[field.name];
-            sum = std::min(sum + millimes, kMaxFieldMillimes + 1);
         }
+        if (sums && field.kind == FieldKind::Amount)
+            amounts.append({i, millimes});
     }
-    if (out.size() != layout.width)  // a layout fault, never the data's
+    const qsizetype written = out.size() - start;
+    if (written != layout.width) {  // a layout fault, never the data's
+        out.truncate(start);
         return Error::of(QStringLiteral("%1 : enregistrement de %2 caractères au lieu de %3")
-                             .arg(where).arg(out.size()).arg(layout.width));
+                             .arg(where).arg(written).arg(layout.width));
+    }
     out += "\r\n";
-    return out;
+    if (sums) {
+        if (sums->byField.size() != layout.fields.size())
+            sums->byField.assign(layout.fields.size(), 0);
+        for (const auto& [i, millimes] : amounts)
+            addTo(sums->byField[i], millimes);
+    }
+    return {};
 }
 
 Result<QByteArray> RecordEncoder::build(const RecordLayout& layout, const QVariantHash& values,

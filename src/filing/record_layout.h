@@ -55,6 +55,12 @@ using FieldValues = std::vector<QVariant>;
 
 // Sums, per amount field name, of the millimes written into the records.
 using FieldTotals = QHash<QString, qint64>;
+// The same per field of one layout, by the field's place: what a file's rows add to without
+// looking a name up (FieldSums::totals gives them by name).
+struct FieldSums {
+    std::vector<qint64> byField;
+    FieldTotals totals(const RecordLayout& layout) const;
+};
 
 // Builds records in the filing files' character set (Windows-1252), checking every value:
 // a value that does not fit its field, a character the code page lacks, a control character,
@@ -70,6 +76,10 @@ public:
     // Values looked up by field name.
     Result<QByteArray> build(const RecordLayout& layout, const QVariantHash& values,
                              const QString& where, FieldTotals* totals = nullptr);
+    // The record of `values` appended to `out` (a file being built grows by it without a
+    // copy), its amounts added to `sums`; on a refusal `out` and `sums` are left as they were.
+    Status append(QByteArray& out, const RecordLayout& layout, const FieldValues& values,
+                  const QString& where, FieldSums* sums = nullptr);
 
 private:
     Status appendField(QByteArray& out, const LayoutField& field, const QVariant& value,
