@@ -25,12 +25,6 @@ QString companyAndExercise(const AnnexRules& rules)
         .arg(rules.companyColumn());
 }
 
-bool isBlank(const QVariant& v)
-{
-    return v.isNull() || !v.isValid()
-           || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
-}
-
 } // namespace
 
 Result<SearchCondition> searchCondition(const db::Database& db, const AnnexRules& rules,
@@ -120,7 +114,7 @@ Result<int> copyPreviousExercise(const db::Database& db, int annex, const QStrin
                 access.setValue(annexIDeductedColumn, 0.0);
             }
             for (const data::ColumnValue& cv : postIfNull)
-                if (isBlank(access.value(cv.column)))
+                if (data::isBlank(access.value(cv.column)))
                     access.setValue(cv.column, cv.value);
             for (size_t i = 0; i < row.size(); ++i)
                 insert->bindAt(int(i), row[i]);

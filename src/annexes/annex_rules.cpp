@@ -7,23 +7,12 @@
 
 #include <QHash>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 
 namespace vk::annexes {
 
 namespace {
-
-bool isBlank(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return true;
-    if (v.typeId() != QMetaType::QString)
-        return false;
-    const QString& text = *static_cast<const QString*>(v.constData());
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-}
 
 // How a message names a right-filled text that is too long.
 QString filledTextLabel(const QString& column)
@@ -140,7 +129,7 @@ Status AnnexRules::verifyRow(RowAccess& row) const
     recompute(row);
     // What saving the row through its dataset would add.
     for (const data::ColumnValue& cv : m_tableRules.postIfNull)
-        if (isBlank(row.value(cv.column)))
+        if (data::isBlank(row.value(cv.column)))
             row.setValue(cv.column, cv.value);
     return {};
 }

@@ -13,7 +13,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 namespace vk::dashboard {
@@ -402,15 +401,15 @@ Status completeStatus(const db::Database& db, const StatusRequest& request,
     // declarations and the journal of every company, then both take the annexes left,
     // largest first (nothing is written; the status reads committed rows).
     static constexpr int kLargestFirst[] = {2, 1, 5, 3, 6, 4, 7};
-    std::atomic<int> nextAnnex = 0;
+    db::TakenInTurn turns(kAnnexCount);
     const Scope scope(request);
     auto passOverAnnexesLeft = [&](const db::Database& on, ChecksByCompany& mine) -> Status {
-        for (int i; (i = nextAnnex++) < kAnnexCount;) {
+        for (int i; (i = turns.next()) >= 0;) {
             if (control)
                 VK_TRY(control->checkCancelled());
             if (Status passed = passOverAnnex(on, scope, kLargestFirst[i], byCode, mine);
                 !passed) {
-                nextAnnex = kAnnexCount;
+                turns.stop();
                 return passed;
             }
         }

@@ -15,15 +15,6 @@ int g_lastAllocatedNumber = 0;
 // dozen attempts, so give up only well beyond that.
 constexpr int kRenumberAttempts = 100;
 
-bool isBlank(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return true;
-    if (v.typeId() == QMetaType::QString)
-        return v.toString().trimmed().isEmpty();
-    return false;
-}
-
 Error refused(const Error& e)
 {
     if (e.isLockConflict())

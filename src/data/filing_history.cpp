@@ -43,6 +43,11 @@ void packFiles(std::vector<FiledFile>& files)
     }
 }
 
+std::future<void> packFilesAside(std::vector<FiledFile>& files)
+{
+    return std::async(std::launch::async, [&files] { packFiles(files); });
+}
+
 Result<int> recordFiling(const db::Database& db, const FilingRecord& given)
 {
     FilingRecord record = given;

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <future>
 #include <vector>
 
 namespace vk::history {
@@ -28,6 +29,9 @@ struct FiledFile {
 // Compresses and fingerprints the files as recordFiling stores them: callable on another
 // thread while the files are being written.
 void packFiles(std::vector<FiledFile>& files);
+// The same on another thread, while the caller goes on; `files` must outlive the future
+// (whose destructor waits for it).
+std::future<void> packFilesAside(std::vector<FiledFile>& files);
 
 struct FilingRecord {
     QString company;

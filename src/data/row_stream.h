@@ -3,6 +3,7 @@
 #include "database.h"
 #include "statement.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,6 +21,23 @@ namespace vk::db {
 void runBeside(const Database& db, bool attachAnother,
                const std::function<void(const Database&)>& there,
                const std::function<void()>& here);
+
+// Items 0 to count - 1 handed out in turn to whichever side of runBeside asks next; once
+// stopped (one side failed), none more.
+class TakenInTurn {
+public:
+    explicit TakenInTurn(int count) : m_count(count) {}
+    int next()  // -1 when none is left
+    {
+        const int item = m_next++;
+        return item < m_count ? item : -1;
+    }
+    void stop() { m_next = m_count; }
+
+private:
+    const int m_count;
+    std::atomic<int> m_next = 0;
+};
 
 // The rows of a cursor read on a thread of their own while the caller works on the rows
 // already read: the engine's reading and the caller's work overlap on two cores. The caller

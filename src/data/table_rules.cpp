@@ -3,6 +3,8 @@
 #include "annex_catalogue.h"
 #include "company_key.h"
 
+#include <algorithm>
+
 namespace vk::data {
 
 namespace {
@@ -259,6 +261,16 @@ const TableRules& rulesFor(const QString& table)
             return r;
     static const TableRules none;
     return none;
+}
+
+bool isBlank(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return true;
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    const QString& text = *static_cast<const QString*>(value.constData());
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
 } // namespace vk::data

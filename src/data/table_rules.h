@@ -51,6 +51,9 @@ struct TableRules {
     bool isNumbered() const { return !numberColumn.isEmpty(); }
 };
 
+// What postIfNull and requiredBeforePost take for absent: null, or a text of blanks only.
+bool isBlank(const QVariant& value);
+
 // The rules of a table by name (case-insensitive); a table without rules gets a
 // read-only default (empty key).
 const TableRules& rulesFor(const QString& table);

@@ -114,8 +114,7 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
         for (const Result<OutputFile>& file : annexFiles)
             if (file)
                 out.packedAnnexes.push_back({file->name, file->content, {}, {}});
-        out.packing = std::async(std::launch::async,
-                                 [&packed = out.packedAnnexes] { history::packFiles(packed); });
+        out.packing = history::packFilesAside(out.packedAnnexes);
     }
 
     VK_TRY(report(QStringLiteral("Calcul du tableau récapitulatif")));
@@ -183,7 +182,7 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
     // written.
     std::future<void> packing;
     if (request.keepInHistory)
-        packing = std::async(std::launch::async, [&filed] { history::packFiles(filed.files); });
+        packing = history::packFilesAside(filed.files);
     Status written = writeFilesTogether(request.directory, prepared.files);
     if (packing.valid())
         packing.wait();

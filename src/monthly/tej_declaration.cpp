@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <future>
 #include <map>
 
 namespace vk::monthly {
@@ -177,8 +176,7 @@ Result<QString> writeTejFile(const db::Database& db, int number, const QString& 
                                 declaration->month, QString::fromLatin1(history::kTejFiling),
                                 QDir(directory).absolutePath(),
                                 {{tejFileName(*declaration), xml}}};
-    std::future<void> packing =
-        std::async(std::launch::async, [&filed] { history::packFiles(filed.files); });
+    std::future<void> packing = history::packFilesAside(filed.files);
     // The platform's own schema has the last word: what it would refuse is not written.
     if (const QStringList refused = tejSchemaProblems(xml); !refused.isEmpty())
         return Error::of(QStringLiteral("Fichier XML non généré : le schéma de la plateforme TEJ "

@@ -156,18 +156,22 @@ void BeneficiaryLedger::reserve(size_t count)
     }
 }
 
+const QVariant& cellAt(const db::Row& row, int column)
+{
+    static const QVariant none;
+    return column < 0 || size_t(column) >= row.size() ? none : row[size_t(column)];
+}
+
 Millimes amountAt(const db::Row& row, int column)
 {
-    if (column < 0 || size_t(column) >= row.size() || row[size_t(column)].isNull())
-        return 0;
-    return storedMillimes(row[size_t(column)].toDouble());
+    const QVariant& cell = cellAt(row, column);
+    return cell.isNull() ? 0 : storedMillimes(cell.toDouble());
 }
 
 QString textAt(const db::Row& row, int column)
 {
-    if (column < 0 || size_t(column) >= row.size() || row[size_t(column)].isNull())
-        return {};
-    return row[size_t(column)].toString().trimmed();
+    const QVariant& cell = cellAt(row, column);
+    return cell.isNull() ? QString() : cell.toString().trimmed();
 }
 
 AnnexRowReader::AnnexRowReader(int annex, const std::vector<db::ColumnInfo>& columns)
@@ -189,10 +193,7 @@ AnnexRowReader::AnnexRowReader(int annex, const std::vector<db::ColumnInfo>& col
 
 void AnnexRowReader::add(const db::Row& row, BeneficiaryLedger& ledger) const
 {
-    auto at = [&row](int i) -> const QVariant& {
-        static const QVariant none;
-        return i < 0 || size_t(i) >= row.size() ? none : row[size_t(i)];
-    };
+    auto at = [&row](int i) -> const QVariant& { return cellAt(row, i); };
     SourceRow r;
     r.source = Source::Annexes;
     for (int c : m_gross)

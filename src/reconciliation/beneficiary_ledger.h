@@ -43,8 +43,9 @@ private:
     std::vector<quint32> m_slots;  // position in m_list + 1, 0 when empty; at most half full
 };
 
-// A stored amount rounded once to the millime, and a stored text trimmed; 0 and empty for a
-// null or a column not fetched (-1).
+// A row's value, null for a column not fetched (-1); a stored amount rounded once to the
+// millime, and a stored text trimmed; 0 and empty for a null or a column not fetched.
+const QVariant& cellAt(const db::Row& row, int column);
 Millimes amountAt(const db::Row& row, int column);
 QString textAt(const db::Row& row, int column);
 

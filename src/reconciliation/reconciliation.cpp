@@ -7,7 +7,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 
 namespace vk::reconciliation {
@@ -381,17 +380,17 @@ Result<Reconciliation> Reconciler::reconcile(const QString& company, const QStri
     const QVariantMap params = scope(company, exercise);
     ReconciliationSources sources(m_options.keepRows);
     std::vector<Status> annexes(size_t(ReconciliationSources::kAnnexCount));
-    std::atomic<int> nextAnnex = 0;
+    db::TakenInTurn turns(ReconciliationSources::kAnnexCount);
     // The second attachment starts on the largest annex; the caller's reads the monthly
     // declarations and the journal, then takes the next annex left.
     auto readAnnexesLeft = [&](PreparedStatements& on) {
         static constexpr int kLargestFirst[] = {2, 5, 3, 6, 4};
-        for (int i; (i = nextAnnex++) < ReconciliationSources::kAnnexCount;) {
+        for (int i; (i = turns.next()) >= 0;) {
             const int annex = kLargestFirst[i];
             Status& read = annexes[size_t(annex - ReconciliationSources::kFirstAnnex)];
             read = readAnnex(on, annex, params, sources.annex(annex));
             if (!read)
-                nextAnnex = ReconciliationSources::kAnnexCount;
+                turns.stop();
         }
     };
     Status others;

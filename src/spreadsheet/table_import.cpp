@@ -18,12 +18,6 @@ namespace {
 
 const QString kNothingKept = QStringLiteral("Aucune ligne n'a été importée.");
 
-bool isBlank(const QVariant& v)
-{
-    return v.isNull() || !v.isValid()
-           || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
-}
-
 QString shortened(const QString& text)
 {
     constexpr int kMax = 80;
@@ -78,8 +72,7 @@ private:
     std::vector<Mapping> m_mappings;
     std::vector<std::pair<int, QVariant>> m_fixed;  // dataset column, value
     std::vector<std::pair<QString, QVariant>> m_fixedParams;
-    // For each key column of the table, the last mapping that fills it (-1: none); found
-    // on the first row, not by comparing every name on every row.
+    // For each key column of the table, the last mapping that fills it (-1: none).
     std::vector<int> m_keyMappings;
 };
 
@@ -179,6 +172,12 @@ Status ImportRun::prepare(data::Dataset& ds)
             if (s.column.compare(it.key(), Qt::CaseInsensitive) == 0)
                 ds.setParam(s.source, *fitted);
     }
+    const QStringList& keys = ds.rules().key;
+    m_keyMappings.assign(size_t(keys.size()), -1);
+    for (qsizetype k = 0; k < keys.size(); ++k)
+        for (size_t i = 0; i < m_mappings.size(); ++i)
+            if (m_mappings[i].job.column.compare(keys[k], Qt::CaseInsensitive) == 0)
+                m_keyMappings[size_t(k)] = int(i);
     // A company or exercise read from the file groups the numbering of its row, unless a
     // fixed value gives it.
     for (Mapping& m : m_mappings) {
@@ -219,7 +218,7 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
             converted = detail::fitToColumn(*converted, ds.columns()[size_t(m.target)]);
         if (!converted)
             return rowError(row, &m, shortened(cellText(cell)), converted.error().message);
-        if (isBlank(*converted) && m.job.required)
+        if (data::isBlank(*converted) && m.job.required)
             return rowError(row, &m, QString(), QStringLiteral("valeur obligatoire absente"));
         values[i] = std::move(*converted);
         for (const QString& param : m.numberingParams)
@@ -252,13 +251,6 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
             return rowError(row, nullptr, QString(), s.error().message);
 
     const QStringList& keys = ds.rules().key;
-    if (m_keyMappings.size() != size_t(keys.size())) {
-        m_keyMappings.assign(size_t(keys.size()), -1);
-        for (qsizetype k = 0; k < keys.size(); ++k)
-            for (size_t i = 0; i < m_mappings.size(); ++i)
-                if (m_mappings[i].job.column.compare(keys[k], Qt::CaseInsensitive) == 0)
-                    m_keyMappings[size_t(k)] = int(i);
-    }
     const Mapping* lastKey = nullptr;
     std::vector<QVariant> keyValues;  // put in words only for a refusal
     for (qsizetype k = 0; k < keys.size(); ++k) {
@@ -268,7 +260,7 @@ Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
         if (mapped)
             lastKey = mapped;
         const QVariant v = ds.value(key);
-        if (isBlank(v)) {
+        if (data::isBlank(v)) {
             ImportError e;
             e.row = row + 1;
             e.letter = mapped ? mapped->letter : QString();

@@ -257,10 +257,10 @@ bool XmlScanner::readAttributeValue(Range& value)
 
 bool XmlScanner::prefixDeclared(const Range& qualifiedName) const
 {
-    const void* colon = std::memchr(qualifiedName.begin, ':', size_t(qualifiedName.size));
-    if (!colon)
+    const qsizetype colon = colonIn(qualifiedName.begin, qualifiedName.size);
+    if (colon < 0)
         return true;
-    const int size = int(static_cast<const char*>(colon) - qualifiedName.begin);
+    const int size = int(colon);
     for (const Prefix& p : m_prefixes)
         if (p.name.size == size
             && std::memcmp(p.name.begin, qualifiedName.begin, size_t(size)) == 0)

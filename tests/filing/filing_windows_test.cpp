@@ -169,8 +169,10 @@ int rowOf(RecapWindow* w, int ordre)
     return -1;
 }
 
-// "Changement Montant" on a line: double click, two amounts, "Valider".
-void correct(RecapWindow* w, int ordre, const QString& base, const QString& withheld)
+// "Changement Montant" on a line: double click, two amounts, "Valider" (then, unless told
+// not to, the end of the work it started on a worker).
+void correct(RecapWindow* w, int ordre, const QString& base, const QString& withheld,
+             bool waitForWorker = true)
 {
     const int row = rowOf(w, ordre);
     ASSERT_GE(row, 0);
@@ -178,7 +180,22 @@ void correct(RecapWindow* w, int ordre, const QString& base, const QString& with
     ASSERT_TRUE(w->correctionBox()->isVisible());
     w->baseEdit()->setText(base);
     w->withheldEdit()->setText(withheld);
-    click(w->correctionBox(), "Valider");
+    press(w->correctionBox(), "Valider");
+    if (waitForWorker)
+        settle();
+}
+
+// The recap computed on a worker, the window waiting ("Calcul du tableau récapitulatif…"
+// over its disabled grid), then ready once the worker has ended.
+void expectWaitingThenReady(RecapWindow* w)
+{
+    auto* state = w->findChild<QLabel*>("etat");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), QString("Calcul du tableau récapitulatif…"));
+    EXPECT_FALSE(w->grid()->isEnabled());
+    settle();
+    EXPECT_TRUE(state->isHidden());
+    EXPECT_TRUE(w->grid()->isEnabled());
 }
 
 QByteArray readBytes(const QString& path)
@@ -202,13 +219,7 @@ TEST(RecapWindow, ShowsTheRowsTheCoreComputesAndACorrectionMovesTheLineAndTheTot
     auto* first = qobject_cast<RecapWindow*>(RecapWindow::open(s.context));
     ASSERT_NE(first, nullptr);
     first->show();
-    auto* state = first->findChild<QLabel*>("etat");
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->text(), QString("Calcul du tableau récapitulatif…"));
-    EXPECT_FALSE(first->grid()->isEnabled());
-    settle();
-    EXPECT_TRUE(state->isHidden());
-    EXPECT_TRUE(first->grid()->isEnabled());
+    expectWaitingThenReady(first);
     EXPECT_EQ(first->grid()->model()->rowCount(), 50);
     first->close();
     settle();
@@ -452,13 +463,7 @@ TEST(RecapWindow, PrintCommandsPreviewTheirDocumentsInTurn)
     press(w, "Imprimer Tableau");
     // Computed again on a worker, the window waiting as when it opened; then printed.
     EXPECT_EQ(s.previewed.size(), 2u);
-    auto* state = w->findChild<QLabel*>("etat");
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->text(), QString("Calcul du tableau récapitulatif…"));
-    EXPECT_FALSE(w->grid()->isEnabled());
-    settle();
-    EXPECT_TRUE(state->isHidden());
-    EXPECT_TRUE(w->grid()->isEnabled());
+    expectWaitingThenReady(w);
     ASSERT_EQ(s.previewed.size(), 3u);
     EXPECT_EQ(names(2), QStringList{"Tableau récapitulatif"});
     const std::vector<reports::Record>& printed = s.previewed[2][0].data.rows;
@@ -470,10 +475,7 @@ TEST(RecapWindow, PrintCommandsPreviewTheirDocumentsInTurn)
     // A correction while another recap is stored waits for this window's recap, then
     // corrects it: the window and the stored recap agree.
     VK_ASSERT_OK(filing::computeRecap(s.context.db(), kCompany, "2024"));
-    emit w->grid()->doubleClicked(w->grid()->model()->index(rowOf(w, 32), 1));
-    w->baseEdit()->setText("14 280");
-    w->withheldEdit()->setText("300");
-    press(w->correctionBox(), "Valider");
+    correct(w, 32, "14 280", "300", false);
     EXPECT_FALSE(w->grid()->isEnabled());
     settle();
     EXPECT_EQ(cell(w, 31, 4), "300.000");

@@ -111,6 +111,27 @@ void writeHandMadeXlsx(const QString& path)
                     {"xl/worksheets/feuille1.xml", sheet}});
 }
 
+void writeOneSheetXlsx(const QString& path, const QByteArray& rows)
+{
+    const QByteArray relationships =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Target="%1" Type="http://schemas.openxmlformats.org/)"
+        R"(officeDocument/2006/relationships/%2"/></Relationships>)";
+    const auto relationship = [&](const char* target, const char* type) {
+        return QByteArray(relationships).replace("%1", target).replace("%2", type);
+    };
+    writeZip(path,
+             {{"_rels/.rels", relationship("xl/workbook.xml", "officeDocument")},
+              {"xl/workbook.xml",
+               R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+               R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+               R"(<sheets><sheet name="N" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+              {"xl/_rels/workbook.xml.rels", relationship("worksheets/sheet1.xml", "worksheet")},
+              {"xl/worksheets/sheet1.xml",
+               R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+               R"(<sheetData>)" + rows + R"(</sheetData></worksheet>)"}});
+}
+
 void writeSampleXlsx(const QString& path)
 {
     lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());

@@ -21,6 +21,9 @@ QByteArray zipPart(const QString& path, const QString& name);
 // cells without references and a prefixed namespace. Contents in sheet_fixtures.cpp.
 void writeHandMadeXlsx(const QString& path);
 
+// The smallest .xlsx: one sheet "N" whose <sheetData> holds `rows` (<row> elements).
+void writeOneSheetXlsx(const QString& path, const QByteArray& rows);
+
 // A two-sheet .xlsx written with libxlsxwriter: the same cells as fixtures/sample.xls
 // plus a boolean, a date-time and a formula with its stored result.
 void writeSampleXlsx(const QString& path);

@@ -134,25 +134,7 @@ TEST(ReadXlsx, NumberCellsComeOutAsQtReadsThem)
                 + QByteArray::number(i + 1) + "\"><v>" + texts[i] + "</v></c></row>";
     QTemporaryDir dir;
     const QString path = dir.filePath("nombres.xlsx");
-    test::writeZip(
-        path,
-        {{"_rels/.rels",
-          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-          R"(<Relationship Id="rId1" Target="xl/workbook.xml" Type="http://schemas.)"
-          R"(openxmlformats.org/officeDocument/2006/relationships/officeDocument"/>)"
-          R"(</Relationships>)"},
-         {"xl/workbook.xml",
-          R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-          R"(<sheets><sheet name="N" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-         {"xl/_rels/workbook.xml.rels",
-          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-          R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="http://schemas.)"
-          R"(openxmlformats.org/officeDocument/2006/relationships/worksheet"/>)"
-          R"(</Relationships>)"},
-         {"xl/worksheets/sheet1.xml",
-          R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-          R"(<sheetData>)" + rows + R"(</sheetData></worksheet>)"}});
+    test::writeOneSheetXlsx(path, rows);
     const Workbook book = readOk(path);
     ASSERT_EQ(book.sheets.size(), 1u);
     for (int i = 0; i < int(std::size(texts)); ++i) {

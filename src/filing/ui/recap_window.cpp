@@ -130,20 +130,20 @@ RecapWindow::RecapWindow(vk::ui::AppContext& context, const QString& company,
     });
 }
 
-void RecapWindow::compute()
+void RecapWindow::computeOnWorker(std::vector<RecapCorrection> corrections,
+                                  std::function<void(const Status&, const AnnexPresence&)> done)
 {
-    // The recap is computed afresh on a worker (a large company's annexes take a second or
-    // more); the window shows at once, its commands waiting for the result.
     m_body->setEnabled(false);
     m_state->setText(QStringLiteral("Calcul du tableau récapitulatif…"));
     m_state->show();
     auto present = std::make_shared<AnnexPresence>();
     m_task = vk::ui::BackgroundTask::start(
         m_context.db(),
-        [present, company = m_company, exercise = m_exercise](
-            const db::Database& db, const TaskControl&) -> Status {
+        [present, company = m_company, exercise = m_exercise,
+         corrections = std::move(corrections)](const db::Database& db,
+                                               const TaskControl&) -> Status {
             return RecapCorrections::rewriteInTurn(db, [&]() -> Status {
-                auto computed = computeRecap(db, company, exercise);
+                auto computed = computeCorrectedRecap(db, company, exercise, corrections);
                 if (!computed)  // nothing stored changed
                     return computed.error();
                 *present = computed->present;
@@ -151,33 +151,41 @@ void RecapWindow::compute()
             });
         },
         this, {},
-        [this, present](const Status& status) {
+        [this, present, done = std::move(done)](const Status& status) {
             m_task = nullptr;
-            if (!status) {
-                if (!status.error().cancelled)
-                    vk::ui::showError(this, status.error());
-                vk::ui::closeWindow(this);
-                return;
-            }
-            m_present = *present;
-            for (int a = 1; a <= 7; ++a)
-                m_presence[size_t(a - 1)]->setText(m_present[size_t(a - 1)]
-                                                       ? QStringLiteral("Oui")
-                                                       : QStringLiteral("Non"));
-            // A fresh recap: the corrections of an earlier one are gone, and the other recap
-            // windows of the company show it too.
-            RecapCorrections& record = RecapCorrections::instance();
-            record.recapWindowOpened(m_company, m_exercise);
-            m_opened = true;
-            record.notifyRewritten(m_company, m_exercise);
-            if (Status s = reload(); !s) {
-                vk::ui::showError(this, s.error());
-                vk::ui::closeWindow(this);
-                return;
-            }
             m_state->hide();
             m_body->setEnabled(true);
+            if (!status && !status.error().cancelled)
+                vk::ui::showError(this, status.error());
+            done(status, *present);
         });
+}
+
+void RecapWindow::compute()
+{
+    // The recap is computed afresh (a large company's annexes take a second or more); the
+    // window shows at once, its commands waiting for the result.
+    computeOnWorker({}, [this](const Status& status, const AnnexPresence& present) {
+        if (!status) {
+            vk::ui::closeWindow(this);
+            return;
+        }
+        m_present = present;
+        for (int a = 1; a <= 7; ++a)
+            m_presence[size_t(a - 1)]->setText(m_present[size_t(a - 1)]
+                                                   ? QStringLiteral("Oui")
+                                                   : QStringLiteral("Non"));
+        // A fresh recap: the corrections of an earlier one are gone, and the other recap
+        // windows of the company show it too.
+        RecapCorrections& record = RecapCorrections::instance();
+        record.recapWindowOpened(m_company, m_exercise);
+        m_opened = true;
+        record.notifyRewritten(m_company, m_exercise);
+        if (Status s = reload(); !s) {
+            vk::ui::showError(this, s.error());
+            vk::ui::closeWindow(this);
+        }
+    });
 }
 
 RecapWindow::~RecapWindow()
@@ -461,34 +469,13 @@ void RecapWindow::whenStoredRecapShown(std::function<void()> then)
     }
     // Another company's recap, or a recap computed on another workstation, was stored
     // since: this one is computed again with its corrections (the window follows).
-    m_body->setEnabled(false);
-    m_state->setText(QStringLiteral("Calcul du tableau récapitulatif…"));
-    m_state->show();
-    m_task = vk::ui::BackgroundTask::start(
-        m_context.db(),
-        [company = m_company, exercise = m_exercise,
-         corrections = RecapCorrections::instance().corrections(m_company, m_exercise)](
-            const db::Database& db, const TaskControl&) -> Status {
-            return RecapCorrections::rewriteInTurn(db, [&]() -> Status {
-                auto computed = computeCorrectedRecap(db, company, exercise, corrections);
-                if (!computed)  // nothing stored changed
-                    return computed.error();
-                return {};
-            });
-        },
-        this, {},
-        [this, then = std::move(then)](const Status& status) {
-            m_task = nullptr;
-            m_state->hide();
-            m_body->setEnabled(true);
-            if (!status) {
-                if (!status.error().cancelled)
-                    vk::ui::showError(this, status.error());
-                return;
-            }
-            RecapCorrections::instance().notifyRewritten(m_company, m_exercise);
-            then();
-        });
+    computeOnWorker(RecapCorrections::instance().corrections(m_company, m_exercise),
+                    [this, then = std::move(then)](const Status& status, const AnnexPresence&) {
+                        if (!status)
+                            return;
+                        RecapCorrections::instance().notifyRewritten(m_company, m_exercise);
+                        then();
+                    });
 }
 
 reports::PrintOptions RecapWindow::printOptions() const

@@ -75,6 +75,11 @@ private:
     RecapWindow(vk::ui::AppContext& context, const QString& company, const QString& exercise,
                 QWidget* parent);
     void compute();
+    // The recap computed again (with `corrections`) on a worker, the window waiting: its grid
+    // and commands disabled under "Calcul du tableau récapitulatif…"; a failure is shown
+    // (unless cancelled), then `done` has the outcome.
+    void computeOnWorker(std::vector<RecapCorrection> corrections,
+                         std::function<void(const Status&, const AnnexPresence&)> done);
     void buildUi();
     QWidget* buildHeader();
     QWidget* buildCorrectionBox();
