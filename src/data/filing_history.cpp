@@ -25,22 +25,26 @@ QString sha256(const QByteArray& bytes)
         QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex());
 }
 
-// zlib's default level: the copies are packed on the other core while the generation
-// computes its recap, and every page of the stored set is one more synchronous write when
-// it is kept (6 against 1: 4.6 MB against 5.9 MB for the 40 MB of a 100,000-row set).
-constexpr int kCompressionLevel = 6;
+// zlib's fastest level: the copies are packed on the other core while the generation reads
+// and verifies the annexes, where packing competes with the building of the files (1 against
+// 6: 0.30 s against 0.65 s, 5.9 MB against 4.6 MB stored for 40 MB of files).
+constexpr int kCompressionLevel = 1;
 
 } // namespace
 
+void packFile(FiledFile& file)
+{
+    if (!file.sha256.isEmpty())
+        return;  // packed already, while the files were written
+    QByteArray packed = qCompress(file.bytes, kCompressionLevel);
+    file.packed = packed.size() < file.bytes.size() ? std::move(packed) : QByteArray();
+    file.sha256 = sha256(file.bytes);
+}
+
 void packFiles(std::vector<FiledFile>& files)
 {
-    for (FiledFile& file : files) {
-        if (!file.sha256.isEmpty())
-            continue;  // packed already, while the files were written
-        QByteArray packed = qCompress(file.bytes, kCompressionLevel);
-        file.packed = packed.size() < file.bytes.size() ? std::move(packed) : QByteArray();
-        file.sha256 = sha256(file.bytes);
-    }
+    for (FiledFile& file : files)
+        packFile(file);
 }
 
 std::future<void> packFilesAside(std::vector<FiledFile>& files)

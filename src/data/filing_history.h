@@ -28,6 +28,7 @@ struct FiledFile {
 
 // Compresses and fingerprints the files as recordFiling stores them: callable on another
 // thread while the files are being written.
+void packFile(FiledFile& file);
 void packFiles(std::vector<FiledFile>& files);
 // The same on another thread, while the caller goes on; `files` must outlive the future
 // (whose destructor waits for it).

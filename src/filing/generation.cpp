@@ -7,12 +7,17 @@
 #include "filing_history.h"
 #include "filing_format.h"
 #include "interruption.h"
+#include "recap_sums.h"
+#include "serial_worker.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
+#include <deque>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace vk::filing {
 
@@ -20,6 +25,8 @@ namespace {
 
 // Seven annexes, recap, checks, DECEMP_, writing.
 constexpr int kStepCount = 11;
+// Rows handed at once to the core that builds the files: a few hundred microseconds of work.
+constexpr size_t kRowsHandedOver = 256;
 
 Status checkRequest(const GenerationRequest& request)
 {
@@ -44,12 +51,26 @@ Status checkRequest(const GenerationRequest& request)
 }
 
 // What the unit of the generation leaves for the writing: the files and the report, and
-// the history's copies of the annex files, packed on the other core meanwhile.
+// the history's copies of the annex files, each packed on the other core as soon as its
+// annex has been read.
 struct Prepared {
     GenerationReport report;
     std::vector<OutputFile> files;
-    std::vector<history::FiledFile> packedAnnexes;
-    std::future<void> packing;  // of packedAnnexes; waited for before they are read
+    std::deque<history::FiledFile> packedAnnexes;  // a deque: their places stay as more come
+    // The last packing started, which waits for the one before it: one core packs while the
+    // other reads the next annex. Declared after the copies, so destroyed (waited for) first.
+    std::shared_future<void> packing;
+
+    void packAside(const OutputFile& f)
+    {
+        history::FiledFile* copy = &packedAnnexes.emplace_back(
+            history::FiledFile{f.name, f.content, {}, {}});
+        packing = std::async(std::launch::async, [copy, before = packing] {
+                      if (before.valid())
+                          before.wait();
+                      history::packFile(*copy);
+                  }).share();
+    }
 
     // The history's copy of a file, packed already when it is one of the annex files.
     history::FiledFile filedCopy(const OutputFile& f)
@@ -64,8 +85,8 @@ struct Prepared {
 };
 
 // Verification (when asked), recap, corrections, checks, then the files built in memory.
-// The annex files and the checks are made from the rows as the verification leaves them, in
-// the same pass: the rows are read once.
+// The annex files, the checks and the recap's sums are made from the rows as the
+// verification leaves them, in the same pass: the rows are read once.
 Status prepare(const db::Database& db, const GenerationRequest& request,
                const TaskControl& control, bool verify, Prepared& out)
 {
@@ -83,16 +104,37 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
 
     FilingChecks checks(format);
     checks.checkCompany(*company);
-    std::vector<std::unique_ptr<AnnexFileBuilder>> builders;
+    RecapSums sums(format);
+    // Each annex's file, checks and recap sums are made on the other core from the rows this
+    // one reads and verifies, handed over in batches; then the file is finished and its
+    // history copy packed there too. Declared after what its tasks use: dropped first.
+    std::array<std::optional<Result<OutputFile>>, 7> annexFiles;
+    SerialWorker aside;
     for (int annex = 1; annex <= 7; ++annex) {
         VK_TRY(report(verify ? QStringLiteral("Vérification de l'%1").arg(annexName(annex))
                              : QStringLiteral("Lecture de l'%1").arg(annexName(annex))));
-        builders.push_back(std::make_unique<AnnexFileBuilder>(format, annex, *company,
-                                                              request.declarationType));
-        AnnexFileBuilder& builder = *builders.back();
-        auto visit = [&](const std::vector<db::ColumnInfo>& columns, const db::Row& row) {
-            builder.add(columns, row);
-            checks.checkRow(annex, columns, row);
+        auto builder = std::make_shared<AnnexFileBuilder>(format, annex, *company,
+                                                          request.declarationType);
+        std::shared_ptr<const std::vector<db::ColumnInfo>> columns;
+        std::vector<db::Row> batch;
+        auto handOver = [&] {
+            if (batch.empty())
+                return;
+            aside.post([&checks, &sums, annex, builder, columns, rows = std::move(batch)] {
+                for (const db::Row& row : rows) {
+                    builder->add(*columns, row);
+                    checks.checkRow(annex, *columns, row);
+                    sums.add(annex, *columns, row);
+                }
+            });
+            batch.clear();
+        };
+        auto visit = [&](const std::vector<db::ColumnInfo>& rowColumns, const db::Row& row) {
+            if (!columns)
+                columns = std::make_shared<const std::vector<db::ColumnInfo>>(rowColumns);
+            batch.push_back(row);
+            if (batch.size() == kRowsHandedOver)
+                handOver();
         };
         if (verify) {
             auto verified = annexes::runVerification(db, annex, request.company,
@@ -103,23 +145,19 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
             VK_TRY(readAnnexRows(db, annex, request.company, request.exercise, visit,
                                  QStringLiteral("*"), &control));
         }
+        handOver();
+        aside.post([&out, &file = annexFiles[size_t(annex - 1)], builder,
+                    keep = request.keepInHistory] {
+            file = builder->finish();
+            if (keep && *file)
+                out.packAside(**file);
+        });
     }
-
-    // The annex files are complete: the history's copies are compressed and fingerprinted on
-    // the other core while the recap is computed on this one.
-    std::vector<Result<OutputFile>> annexFiles;
-    for (const auto& builder : builders)
-        annexFiles.push_back(builder->finish());
-    if (request.keepInHistory) {
-        for (const Result<OutputFile>& file : annexFiles)
-            if (file)
-                out.packedAnnexes.push_back({file->name, file->content, {}, {}});
-        out.packing = history::packFilesAside(out.packedAnnexes);
-    }
+    aside.wait();
 
     VK_TRY(report(QStringLiteral("Calcul du tableau récapitulatif")));
     auto recap = computeCorrectedRecap(db, request.company, request.exercise,
-                                       request.corrections);
+                                       request.corrections, &sums);
     if (!recap)
         return recap.error();
     GenerationReport& result = out.report;
@@ -150,7 +188,7 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
     for (int annex = 1; annex <= 7; ++annex) {
         if (!recap->present[size_t(annex - 1)])
             continue;
-        Result<OutputFile>& file = annexFiles[size_t(annex - 1)];
+        Result<OutputFile>& file = *annexFiles[size_t(annex - 1)];
         if (!file)
             return file.error();
         out.files.push_back(std::move(*file));

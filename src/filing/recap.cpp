@@ -1,6 +1,8 @@
 #include "recap.h"
 
+#include "annex_rows.h"
 #include "filing_format.h"
+#include "recap_sums.h"
 #include "formats.h"
 
 #include <QStringList>
@@ -21,38 +23,17 @@ QString keyCondition(int annex)
     return QStringLiteral("%1 = :c AND EXERCICE = :e").arg(annexCompanyColumn(annex));
 }
 
-double numberOr0(const QVariant& v)
-{
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
-// A stored amount as it counts in a recap sum: in whole millimes, as each annex row is filed,
-// so that a recap row is the sum of the figures of the annex files. What cannot be rounded
-// stays as it is for the checks of recapAmount to name it.
-double filedDinars(const QVariant& v)
-{
-    const double dinars = numberOr0(v);
-    const auto millimes = domain::millimesOf(dinars);
-    return millimes ? domain::dinarsOf(*millimes) : dinars;
-}
-
-// What one computation yields before anything is stored.
+// The type catalogue's share of the recap: each row's code and reserved zone.
 struct Computation {
     std::vector<QString> codes;      // slot n: fiscal code of the n-th type
     std::vector<QString> zones;      // slot n: reserved zone
-    std::vector<double> base;        // dinars
-    std::vector<double> withheld;    // dinars
-    AnnexPresence present{};
 };
-
 
 Status readCatalogue(const db::Database& db, const FilingFormat& format, Computation& c)
 {
     const size_t slotCount = size_t(format.totalRow()) + 1;
     c.codes.assign(slotCount, QString());
     c.zones.assign(slotCount, QStringLiteral("00000"));
-    c.base.assign(slotCount, 0.0);
-    c.withheld.assign(slotCount, 0.0);
     auto types = db.query(QStringLiteral("SELECT CODEFISCAL, ZONERESERVEE, ZONERESERVEESPACE "
                                          "FROM TYPERETENUE ORDER BY NUMEROTYPE"));
     if (!types)
@@ -68,80 +49,6 @@ Status readCatalogue(const db::Database& db, const FilingFormat& format, Computa
     }
     c.codes[slot] = QStringLiteral("999");
     c.zones[slot] = QStringLiteral("     ");
-    return {};
-}
-
-// The kind of amount of Annex IV is compared as a number: a row that would be summed with
-// a kind that is not a digit cannot be classed.
-Status checkAnnexIVKinds(const db::Database& db, const QString& company, const QString& exercise)
-{
-    auto bad = db.query(QStringLiteral("SELECT FIRST 1 NUMEROORDRE, TYPEMONTANTSERVIS FROM "
-                                       "%1 WHERE %2 AND MONTANTBRUTS > 0 AND "
-                                       "(TYPEMONTANTSERVIS IS NULL OR TYPEMONTANTSERVIS NOT IN "
-                                       "('0', '1', '2', '3', '4', '5', '6', '7', '8', '9')) "
-                                       "ORDER BY NUMEROORDRE")
-                            .arg(annexTable(4), keyCondition(4)),
-                        keyParams(company, exercise));
-    if (!bad)
-        return bad.error();
-    if (bad->rows.empty())
-        return {};
-    return Error::of(QStringLiteral("%1, N° d'ordre %2, colonne TYPEMONTANTSERVIS : « %3 » n'est "
-                                    "pas un type de montant (chiffre de 0 à 9 attendu).")
-                         .arg(annexName(4), bad->rows[0][0].toString(),
-                              bad->rows[0][1].toString()));
-}
-
-// One pass over an annex's rows: whether it has any and, per rule, the two sums.
-Status accumulateAnnex(const db::Database& db, const FilingFormat& format, int annex,
-                       const QVariantMap& params, Computation& c)
-{
-    QStringList columns{QStringLiteral("1")};
-    std::vector<const RecapRule*> rules;
-    for (const RecapRule& r : format.recapRules) {
-        if (r.annex != annex)
-            continue;
-        rules.push_back(&r);
-        columns << QStringLiteral("CASE WHEN (%1) THEN %2 END")
-                       .arg(QLatin1String(r.condition),
-                            r.base ? QLatin1String(r.base) : QLatin1String("0"));
-        columns << QStringLiteral("CASE WHEN (%1) THEN %2 END")
-                       .arg(QLatin1String(r.condition), QLatin1String(r.withheld));
-    }
-    auto sums = db.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                             .arg(columns.join(QStringLiteral(", ")), annexTable(annex),
-                                  keyCondition(annex)),
-                         params);
-    if (!sums)
-        return sums.error();
-    c.present[size_t(annex - 1)] = !sums->rows.empty();
-    for (const db::Row& row : sums->rows)
-        for (size_t i = 0; i < rules.size(); ++i) {
-            const size_t slot = size_t(rules[i]->row);
-            c.base[slot] += filedDinars(row[1 + 2 * i]);
-            c.withheld[slot] += filedDinars(row[2 + 2 * i]);
-        }
-    return {};
-}
-
-// Annex VII rows go to the recap row named by their NUMERORECAP.
-Status accumulateAnnexVII(const db::Database& db, const FilingFormat& format,
-                          const QVariantMap& params, Computation& c)
-{
-    auto sums = db.query(QStringLiteral("SELECT NUMERORECAP, 1, MONTANTPAYES, RETENUALASOURCE "
-                                        "FROM %1 WHERE %2")
-                             .arg(annexTable(7), keyCondition(7)),
-                         params);
-    if (!sums)
-        return sums.error();
-    for (const db::Row& row : sums->rows) {
-        c.present[6] = c.present[6] || row[1].toLongLong() > 0;
-        const int slot = row[0].isNull() ? 0 : row[0].toInt();
-        if (slot < 1 || slot > format.recapTypeCount)
-            continue;  // no recap row of that number
-        c.base[size_t(slot)] += filedDinars(row[2]);
-        c.withheld[size_t(slot)] += filedDinars(row[3]);
-    }
     return {};
 }
 
@@ -176,23 +83,26 @@ QString negativeSource(const db::Database& db, const FilingFormat& format, int r
 }
 
 Result<QString> recapAmount(const db::Database& db, const FilingFormat& format, int row,
-                            bool base, double dinars, const QVariantMap& params)
+                            bool base, const RecapSum& sum, const QVariantMap& params)
 {
     const QString what = base ? QStringLiteral("la base") : QStringLiteral("la retenue");
-    auto m = domain::millimesOf(dinars);
-    if (!m || *m > kMaxFieldMillimes)
+    if (!sum.fileable || sum.millimes > kMaxFieldMillimes)
         return Error::of(QStringLiteral("Tableau récapitulatif, ligne %1 : %2 (%3) dépasse les "
                                         "15 chiffres du fichier de déclaration.")
-                             .arg(row).arg(what, formatAmount(dinars)));
-    if (*m < 0) {
+                             .arg(row)
+                             .arg(what, formatAmount(sum.fileable
+                                                         ? domain::dinarsOf(sum.millimes)
+                                                         : sum.dinars)));
+    if (sum.millimes < 0) {
         const QString source = negativeSource(db, format, row, base, params);
         return Error::of(QStringLiteral("%1Tableau récapitulatif, ligne %2 : %3 est négative "
                                         "(%4), le fichier de déclaration n'admet pas de "
                                         "montant négatif.")
                              .arg(source.isEmpty() ? QString() : source + QStringLiteral(" ; "))
-                             .arg(row).arg(what, formatAmount(dinars)));
+                             .arg(row)
+                             .arg(what, formatAmount(domain::dinarsOf(sum.millimes))));
     }
-    return millimesText(*m);
+    return millimesText(sum.millimes);
 }
 
 std::optional<qint64> storedMillimes(const QString& zone)
@@ -246,13 +156,25 @@ Result<RecapComputation> computeRecap(const db::Database& db, const QString& com
                                       const QString& exercise)
 {
     const FilingFormat& format = filingFormatFor(exercise.toInt());
+    RecapSums sums(format);
+    for (int annex = 1; annex <= 7; ++annex) {
+        auto add = [&](const std::vector<db::ColumnInfo>& columns, const db::Row& row) {
+            sums.add(annex, columns, row);
+        };
+        VK_TRY(readAnnexRows(db, annex, company, exercise, add,
+                             RecapSums::columnsFor(format, annex)));
+    }
+    return computeRecap(db, company, exercise, sums);
+}
+
+Result<RecapComputation> computeRecap(const db::Database& db, const QString& company,
+                                      const QString& exercise, const RecapSums& sums)
+{
+    const FilingFormat& format = sums.format();
     const QVariantMap params = keyParams(company, exercise);
+    VK_TRY(sums.check());
     Computation c;
     VK_TRY(readCatalogue(db, format, c));
-    VK_TRY(checkAnnexIVKinds(db, company, exercise));
-    for (int annex = 1; annex <= 6; ++annex)
-        VK_TRY(accumulateAnnex(db, format, annex, params, c));
-    VK_TRY(accumulateAnnexVII(db, format, params, c));
 
     std::vector<RecapLine> rows;
     qint64 total = 0;
@@ -261,10 +183,10 @@ Result<RecapComputation> computeRecap(const db::Database& db, const QString& com
         const bool blankBase = std::find(format.blankBaseRows.begin(), format.blankBaseRows.end(),
                                          n) != format.blankBaseRows.end();
         auto base = blankBase ? Result<QString>(blank15)
-                              : recapAmount(db, format, n, true, c.base[size_t(n)], params);
+                              : recapAmount(db, format, n, true, sums.base(n), params);
         if (!base)
             return base.error();
-        auto withheld = recapAmount(db, format, n, false, c.withheld[size_t(n)], params);
+        auto withheld = recapAmount(db, format, n, false, sums.withheld(n), params);
         if (!withheld)
             return withheld.error();
         // The total is the sum of the rows as filed, so that it always adds up.
@@ -295,7 +217,7 @@ Result<RecapComputation> computeRecap(const db::Database& db, const QString& com
         }
         return storeTypeTotals(db, rows);
     }));
-    return RecapComputation{c.present, std::move(rows)};
+    return RecapComputation{sums.present(), std::move(rows)};
 }
 
 Result<std::vector<RecapRow>> readRecapRows(const db::Database& db)
@@ -405,9 +327,11 @@ Status correctRecapLine(const db::Database& db, const RecapCorrection& correctio
 
 Result<RecapComputation> computeCorrectedRecap(const db::Database& db, const QString& company,
                                                const QString& exercise,
-                                               const std::vector<RecapCorrection>& corrections)
+                                               const std::vector<RecapCorrection>& corrections,
+                                               const RecapSums* sums)
 {
-    auto computed = computeRecap(db, company, exercise);
+    auto computed = sums ? computeRecap(db, company, exercise, *sums)
+                         : computeRecap(db, company, exercise);
     if (!computed)
         return computed.error();
     for (const RecapCorrection& c : corrections) {

@@ -11,6 +11,8 @@
 
 namespace vk::filing {
 
+class RecapSums;
+
 // Which of the seven annexes have rows for the company and exercise (index 0 = Annex I).
 using AnnexPresence = std::array<bool, 7>;
 
@@ -32,6 +34,9 @@ struct RecapComputation {
 // changed, with a message naming the annex row at fault.
 Result<RecapComputation> computeRecap(const db::Database& db, const QString& company,
                                       const QString& exercise);
+// The same from sums accumulated while the annexes were read (their checks included).
+Result<RecapComputation> computeRecap(const db::Database& db, const QString& company,
+                                      const QString& exercise, const RecapSums& sums);
 
 // One row of the recap as stored, with the values the recap window shows.
 struct RecapRow {
@@ -61,9 +66,11 @@ Status applyCorrection(std::vector<RecapLine>& lines, const RecapCorrection& cor
 // The same on the stored recap, which also brings the type's totals in TYPERETENUE in line.
 Status correctRecapLine(const db::Database& db, const RecapCorrection& correction);
 
-// computeRecap, then the hand corrections applied to the lines and to the stored recap.
+// computeRecap (from the sums when given), then the hand corrections applied to the lines
+// and to the stored recap.
 Result<RecapComputation> computeCorrectedRecap(const db::Database& db, const QString& company,
                                                const QString& exercise,
-                                               const std::vector<RecapCorrection>& corrections);
+                                               const std::vector<RecapCorrection>& corrections,
+                                               const RecapSums* sums = nullptr);
 
 } // namespace vk::filing

@@ -1,10 +1,14 @@
 // Rows read ahead on another thread arrive all, in order, with the engine's error at its
-// place; a reader given up half-way stops without waiting for the rest.
+// place; a reader given up half-way stops without waiting for the rest. Tasks handed to
+// another thread run in order.
 
 #include "row_stream.h"
+#include "serial_worker.h"
 #include "test_database.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace vk;
 
@@ -83,4 +87,19 @@ TEST(RowStream, AReaderGivenUpHalfWayEndsAndTheAttachmentServesAgain)
                     sum += row[0].toLongLong();
                 }).ok());
     EXPECT_EQ(sum, 3000LL * 3001 / 2);
+}
+
+TEST(SerialWorker, TasksRunInOrderOnAnotherThreadAndWaitSeesThemAllDone)
+{
+    std::vector<int> done;
+    std::thread::id there;
+    SerialWorker worker(2);  // post() waits for a place: 50 tasks pass two places
+    for (int i = 0; i < 50; ++i)
+        worker.post([&done, i] { done.push_back(i); });
+    worker.post([&there] { there = std::this_thread::get_id(); });
+    worker.wait();
+    ASSERT_EQ(done.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(done[size_t(i)], i);
+    EXPECT_NE(there, std::this_thread::get_id());
 }

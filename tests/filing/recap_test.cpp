@@ -1,11 +1,17 @@
 // The recap table computed from the annexes, its stored rows and the hand corrections.
 
 #include "filing_fixture.h"
+#include "filing_format.h"
 #include "recap.h"
+#include "recap_sums.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <random>
 
 using namespace vk;
 using namespace vk::test;
@@ -268,4 +274,86 @@ TEST(Recap, DeliveryServicesMakeRow49From2025AndTheTotalRowIsNoTypes)
     EXPECT_EQ(rows[48].zone4, millimes(30000));
     EXPECT_EQ(rows[48].label, "");
     EXPECT_EQ(typeTotal(), 0.0);
+}
+
+// The conditions of the recap's rules are evaluated on the rows as read; the engine, given
+// the same conditions, is the reference: nulls, blanks, trailing spaces, zeros, negatives.
+TEST(Recap, RuleConditionsHoldOnTheRowsTheEngineSelects)
+{
+    TestDatabase t;
+    addCompany(t.db());
+    const QVariant numbers[] = {QVariant(), 0, -1, 5, 12.5, 0.0004};
+    std::mt19937 random(7);
+    const filing::FilingFormat& format = filing::filingFormatFor(2025);
+    for (int annex = 1; annex <= 6; ++annex) {
+        SCOPED_TRACE(annex);
+        std::vector<const char*> conditions;
+        if (annex == 4)
+            conditions = {"MONTANTBRUTS > 0",
+                          "TYPEMONTANTSERVIS IN ('0', '1', '2', '3', '4', '5', '6', '7', '8', "
+                          "'9')"};
+        for (const filing::RecapRule& r : format.recapRules)
+            if (r.annex == annex)
+                conditions.push_back(r.condition);
+        // A text column takes a null, blanks, another letter or a value it is compared to.
+        std::map<QString, QVariantList> texts;
+        static const QRegularExpression compared(
+            "([A-Z0-9_]+)(?:, '')?\\)? (?:=|<>|IN) \\(?('[^']*'(?:, '[^']*')*)");
+        for (const char* condition : conditions)
+            for (const auto& m : compared.globalMatch(QLatin1String(condition))) {
+                QVariantList& pool = texts[m.captured(1)];
+                if (pool.isEmpty())
+                    pool = {QVariant(), "", " ", "X"};
+                for (const QString& quoted : m.captured(2).split(QStringLiteral(", ")))
+                    pool << quoted.mid(1, quoted.size() - 2);
+            }
+        const QString columns = filing::RecapSums::columnsFor(format, annex);
+        auto shape = t.db().query(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0")
+                                      .arg(columns, filing::annexTable(annex)));
+        VK_ASSERT_OK(shape);
+        for (int order = 1; order <= 200; ++order) {
+            QVariantMap values;
+            for (size_t i = 1; i < shape->columns.size(); ++i) {
+                const QString& name = shape->columns[i].name;
+                if (!shape->columns[i].isText())
+                    values[name] = numbers[random() % std::size(numbers)];
+                else if (texts.count(name))
+                    values[name] = texts[name][qsizetype(random() % texts[name].size())];
+            }
+            addAnnexRow(t.db(), annex, order, values);
+        }
+        auto rows = t.db().query(QStringLiteral("SELECT %1 FROM %2 ORDER BY NUMEROORDRE")
+                                     .arg(columns, filing::annexTable(annex)));
+        VK_ASSERT_OK(rows);
+        for (const char* condition : conditions) {
+            SCOPED_TRACE(condition);
+            auto selected = t.db().query(QStringLiteral("SELECT NUMEROORDRE FROM %1 WHERE %2 "
+                                                        "ORDER BY NUMEROORDRE")
+                                             .arg(filing::annexTable(annex),
+                                                  QLatin1String(condition)));
+            VK_ASSERT_OK(selected);
+            QStringList expected, held;
+            for (const db::Row& row : selected->rows)
+                expected << row[0].toString();
+            auto compiled = filing::RowCondition::compile(condition, rows->columns);
+            VK_ASSERT_OK(compiled);
+            for (const db::Row& row : rows->rows)
+                if (compiled->holds(row))
+                    held << row[0].toString();
+            EXPECT_EQ(held, expected);
+            EXPECT_FALSE(expected.isEmpty());
+        }
+    }
+}
+
+TEST(Recap, ConditionsOutsideTheirGrammarAreRefused)
+{
+    TestDatabase t;
+    auto shape = t.db().query("SELECT MONTANTBRUT, PHYSIQUEMORALE FROM ANNEXEII WHERE 1 = 0");
+    VK_ASSERT_OK(shape);
+    for (const char* condition :
+         {"MONTANTBRUT > 0 AND NOT PHYSIQUEMORALE = '1'", "PHYSIQUEMORALE = 1",
+          "MONTANTBRUT = '1'", "PHYSIQUEMORALE > '1'", "AUTRE > 0", "MONTANTBRUT >= 0",
+          "MONTANTBRUT > 0 PHYSIQUEMORALE", "(MONTANTBRUT > 0)"})
+        EXPECT_FALSE(filing::RowCondition::compile(condition, shape->columns).ok()) << condition;
 }
