@@ -543,7 +543,12 @@ Status Dataset::post()
     m_stored.reset();
     db::Row row = std::move(m_buffer);
     m_buffer.clear();
-    if (m_state == State::Insert) {
+    if (m_state == State::Insert && m_lastPostedOnly) {
+        m_rows.assign(1, std::move(row));
+        m_keys.clear();
+        m_current = 0;
+        setState(State::Browse);
+    } else if (m_state == State::Insert) {
         int at = m_current < 0 ? 0 : m_current + 1;
         if (!m_rules.key.isEmpty())
             m_keys.insert(keyOf(row));

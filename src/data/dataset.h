@@ -48,6 +48,9 @@ public:
     // Batches number their new rows from one max() per group, counted on from there,
     // instead of one max() per row; a number taken meanwhile is still taken again.
     void setBatchNumbering(bool batch) { m_batchNumbering = batch; m_nextNumbers.clear(); }
+    // A batch that posts many rows nobody is shown (an import, opened on no row): each row
+    // inserted replaces the one posted before instead of joining the rows kept.
+    void setKeepsLastPostedOnly(bool only) { m_lastPostedOnly = only; }
     bool isReadOnly() const { return m_readOnly || m_rules.key.isEmpty(); }
 
     Status open();
@@ -138,6 +141,7 @@ private:
     const Dataset* m_master = nullptr;
     bool m_readOnly = false;
     bool m_batchNumbering = false;
+    bool m_lastPostedOnly = false;
     std::map<QString, int> m_nextNumbers;  // batch numbering: next number of each group
 
     State m_state = State::Inactive;

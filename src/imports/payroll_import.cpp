@@ -220,7 +220,7 @@ Result<PayrollSummary> importPayroll(const db::Database& db, const PayrollImport
     const Error cancelled = cancelledError(
         QStringLiteral("Importation de la paie interrompue. %1").arg(unchanged));
     data::Dataset ds(db, kTable);
-    ds.setSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(kTable));
+    ds.setSql(QStringLiteral("SELECT FIRST 0 * FROM %1").arg(kTable));
     ds.setParam(QStringLiteral("code"), request.companyCode);
     ds.setParam(QStringLiteral("exercice"), request.exercise);
     const QVariantMap scope = {{QStringLiteral("code"), request.companyCode},

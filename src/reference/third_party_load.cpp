@@ -64,7 +64,7 @@ Result<ThirdPartyLoadCounts> loadThirdPartiesFromStaging(const db::Database& db)
     auto staged = db.query(QStringLiteral("SELECT * FROM TIERSCOPI ORDER BY CODE"));
     if (!staged)
         return staged.error();
-    auto target = db.query(QStringLiteral("SELECT * FROM TIERS WHERE 1 = 0"));
+    auto target = db.query(QStringLiteral("SELECT FIRST 0 * FROM TIERS"));
     if (!target)
         return target.error();
     auto codes = db.query(QStringLiteral("SELECT CODE FROM TIERS"));

@@ -29,7 +29,7 @@ Result<TypeImportCounts> importWithholdingTypes(const db::Database& db,
                 .arg(sourcePath));
 
     // Columns are matched by name, so a base of an older layout fills what it has.
-    auto here = db.query(QStringLiteral("SELECT * FROM TYPERETENUE WHERE 1 = 0"));
+    auto here = db.query(QStringLiteral("SELECT FIRST 0 * FROM TYPERETENUE"));
     if (!here)
         return here.error();
     QStringList columns;

@@ -14,7 +14,7 @@ enum class Container { Zip, Ole, Other };
 
 Container containerOf(const QByteArray& head)
 {
-    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+    if (detail::isZipHead(head))
         return Container::Zip;
     if (head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
         return Container::Ole;
@@ -22,6 +22,11 @@ Container containerOf(const QByteArray& head)
 }
 
 } // namespace
+
+bool detail::isZipHead(const QByteArray& head)
+{
+    return head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06");
+}
 
 QVariant Sheet::cell(int row, int column) const
 {

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vk::imports {
@@ -45,6 +46,24 @@ struct Workbook {
 //    Windows-1252. One sheet named after the file.
 // Errors are French and name the file (missing, unreadable, damaged, unknown type).
 Result<Workbook> readSpreadsheet(const QString& path);
+
+// A sheet read on another thread and handed over in rows as they are read, so that an
+// import works on the first rows while the others are still being read.
+class SheetFeed {
+public:
+    virtual ~SheetFeed() = default;  // stops the reading
+    // Appends the next rows to `sheet` and names it; false once every row is there. The
+    // errors are readSpreadsheet's.
+    virtual Result<bool> more(Sheet& sheet) = 0;
+    // The rows the sheet says it has, 0 when it does not say (known after a first more()).
+    virtual int expectedRows() const = 0;
+    // The file's rows came out of order: the rows handed over may lack cells; the sheet
+    // must be read whole instead (more() then fails).
+    virtual bool mustReadWhole() const = 0;
+};
+// One sheet of an .xlsx file (empty name: the first), fed as it is read; nullptr for a
+// file that is not a zip container (read it whole with readSpreadsheet).
+std::unique_ptr<SheetFeed> feedSheet(const QString& path, const QString& sheetName = {});
 
 // Spreadsheet column letters: 0 <-> "A", 25 <-> "Z", 26 <-> "AA", 701 <-> "ZZ".
 QString columnLetters(int index);

@@ -6,13 +6,32 @@
 
 #include <QDate>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace vk::imports::detail {
 
 Result<Workbook> readXlsx(const QString& path);
 Result<Workbook> readXls(const QString& path);
 Result<Workbook> readCsv(const QString& path);
+
+// Where a sheet read for an import hands its rows over, in order, as they are read.
+struct RowHandOver {
+    std::function<void(const QString& name)> named;  // the sheet chosen, before its rows
+    std::function<void(int rows)> expect;             // the rows the sheet says it has
+    // The next rows; false when the receiver gave up (the reading then stops).
+    std::function<bool(std::vector<std::vector<QVariant>>&& rows)> deliver;
+    int published = 0;        // rows [0, published) handed over
+    bool replaying = false;   // a second reading of the part: those rows are not again
+    bool outOfOrder = false;  // a cell came for a row handed over: the reading stopped
+    bool stopped = false;     // the receiver gave up
+};
+// One worksheet of an .xlsx file (empty name: the first), handed over as it is read.
+Status readXlsxSheet(const QString& path, const QString& sheetName, RowHandOver& handOver);
+
+// The first bytes of a zip container (an .xlsx file, whatever its name).
+bool isZipHead(const QByteArray& head);
 
 // The file as the user knows it, for messages.
 QString shownName(const QString& path);

@@ -54,6 +54,14 @@ public:
         : m_db(db), m_sheet(sheet), m_spec(job), m_file(detail::shownName(sourceName))
     {
     }
+    // Rows that arrive while they are read, into `sheet`.
+    ImportRun(const db::Database& db, SheetFeed& feed, Sheet& sheet, const TableImport& job,
+              const QString& sourceName)
+        : ImportRun(db, sheet, job, sourceName)
+    {
+        m_feed = &feed;
+        m_growing = &sheet;
+    }
 
     Result<int> run();
 
@@ -64,9 +72,19 @@ private:
     // True when the row was imported, false when the caller's filter left it out.
     Result<bool> importRow(data::Dataset& ds, int row);
     std::vector<int> dataRows() const;
+    bool isBlankRow(int row) const;
+    // Whether the sheet has that row (0-based), waiting for the feed to bring it.
+    Result<bool> reach(int row);
+    // The next row to import from `row` on, -1 after the last one.
+    Result<int> nextDataRow(int row);
+    // Rows done and the total for the progress: the total is the file's own count while
+    // rows are still arriving.
+    qint64 expectedTotal(qint64 done, qint64 known) const;
 
     const db::Database& m_db;
     const Sheet& m_sheet;
+    SheetFeed* m_feed = nullptr;
+    Sheet* m_growing = nullptr;
     const TableImport& m_spec;
     QString m_file;
     std::vector<Mapping> m_mappings;
@@ -122,8 +140,11 @@ Status ImportRun::prepare(data::Dataset& ds)
     if (m_spec.firstRow < 1)
         return setupError(QStringLiteral("première ligne de données invalide (%1)")
                               .arg(m_spec.firstRow));
-    ds.setSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(m_spec.table));
+    // FIRST 0: the columns without a row, and without the engine reading the table through
+    // (as it does for WHERE 1 = 0).
+    ds.setSql(QStringLiteral("SELECT FIRST 0 * FROM %1").arg(m_spec.table));
     ds.setBatchNumbering(true);
+    ds.setKeepsLastPostedOnly(true);
     if (Status s = ds.open(); !s)
         return setupError(QStringLiteral("table %1 inaccessible : %2")
                               .arg(m_spec.table, s.error().message));
@@ -191,20 +212,53 @@ Status ImportRun::prepare(data::Dataset& ds)
     return {};
 }
 
+bool ImportRun::isBlankRow(int row) const
+{
+    for (const Mapping& m : m_mappings)
+        if (!detail::isEmptyCell(m_sheet.cell(row, m.source), m_spec.options))
+            return false;
+    return true;
+}
+
 std::vector<int> ImportRun::dataRows() const
 {
     std::vector<int> rows;
-    for (int r = m_spec.firstRow - 1; r < m_sheet.rowCount(); ++r) {
-        bool blank = true;
-        for (const Mapping& m : m_mappings)
-            if (!detail::isEmptyCell(m_sheet.cell(r, m.source), m_spec.options)) {
-                blank = false;
-                break;
-            }
-        if (!blank)
+    for (int r = m_spec.firstRow - 1; r < m_sheet.rowCount(); ++r)
+        if (!isBlankRow(r))
             rows.push_back(r);
-    }
     return rows;
+}
+
+Result<bool> ImportRun::reach(int row)
+{
+    while (m_feed && row >= m_sheet.rowCount()) {
+        auto more = m_feed->more(*m_growing);
+        if (!more)
+            return more.error();
+        if (!*more)
+            m_feed = nullptr;  // every row is there
+    }
+    return row < m_sheet.rowCount();
+}
+
+Result<int> ImportRun::nextDataRow(int row)
+{
+    for (;; ++row) {
+        auto there = reach(row);
+        if (!there)
+            return there.error();
+        if (!*there)
+            return -1;
+        if (!isBlankRow(row))
+            return row;
+    }
+}
+
+qint64 ImportRun::expectedTotal(qint64 done, qint64 known) const
+{
+    if (!m_feed)
+        return known;
+    return std::max(qint64(m_feed->expectedRows()) - (m_spec.firstRow - 1), done + 1);
 }
 
 Result<bool> ImportRun::importRow(data::Dataset& ds, int row)
@@ -300,10 +354,13 @@ QString importedCompany(const TableImport& job)
 
 Result<int> ImportRun::run()
 {
+    const int headerRow = (m_spec.headerRow > 0 ? m_spec.headerRow : m_spec.firstRow - 1) - 1;
+    if (auto there = reach(std::max(headerRow, 0)); !there)
+        return there.error();
     data::Dataset ds(m_db, m_spec.table);
     VK_TRY(prepare(ds));
-    const std::vector<int> rows = dataRows();
-    const qint64 total = qint64(rows.size());
+    // A sheet read whole gives its count of rows to import at once.
+    const qint64 known = m_feed ? 0 : qint64(dataRows().size());
     const Error cancelled = cancelledError(
         QStringLiteral("Importation de « %1 » interrompue. %2").arg(m_file, kNothingKept));
     int imported = 0;
@@ -313,16 +370,24 @@ Result<int> ImportRun::run()
     if (!m_spec.preview)
         batch.emplace(m_db);
     Status s = m_db.runAtomically([&]() -> Status {
-        for (int row : rows) {
-            if (m_spec.progress && !m_spec.progress(done, total))
+        for (int row = m_spec.firstRow - 1;; ++row) {
+            auto next = nextDataRow(row);
+            if (!next)
+                return next.error();
+            if (*next < 0)
+                break;
+            row = *next;
+            if (m_spec.progress && !m_spec.progress(done, expectedTotal(done, known)))
                 return cancelled;
+            if (m_spec.checkSheetRow)
+                VK_TRY(m_spec.checkSheetRow(m_sheet, row));
             auto kept = importRow(ds, row);
             if (!kept)
                 return kept.error();
             imported += *kept ? 1 : 0;
             ++done;
         }
-        if (m_spec.progress && !m_spec.progress(done, total))
+        if (m_spec.progress && !m_spec.progress(done, done))
             return cancelled;
         if (m_spec.preview)
             return {};
@@ -361,6 +426,12 @@ Result<int> importSheet(const db::Database& db, const Sheet& sheet, const TableI
                         const QString& sourceName)
 {
     return ImportRun(db, sheet, job, sourceName).run();
+}
+
+Result<int> importFedSheet(const db::Database& db, SheetFeed& feed, Sheet& sheet,
+                           const TableImport& job, const QString& sourceName)
+{
+    return ImportRun(db, feed, sheet, job, sourceName).run();
 }
 
 Result<int> importFile(const db::Database& db, const QString& path, const TableImport& job)

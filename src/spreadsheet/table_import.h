@@ -82,6 +82,9 @@ struct TableImport {
     // When set, rows are converted and checked against their columns, then handed here
     // instead of the table: nothing is written (a preview of what would be imported).
     std::function<Status(int sheetRow, const RowValues& values)> preview;
+    // A check of the caller on each row to import (0-based in the sheet), before its cells
+    // are converted: its error stops the import as it stands.
+    std::function<Status(const Sheet& sheet, int row)> checkSheetRow;
     // Where the failure is reported besides the returned message (the wizard's "error.log").
     std::function<void(const ImportError&)> onError;
     QString errorLogPath;           // appended to, one dated line per failed import
@@ -95,6 +98,11 @@ Result<int> importFile(const db::Database& db, const QString& path, const TableI
 // The same from a sheet already read; sourceName is the file named in messages.
 Result<int> importSheet(const db::Database& db, const Sheet& sheet, const TableImport& job,
                         const QString& sourceName);
+// The same from a sheet fed while it is read: the rows are imported as they come, into
+// `sheet` (job.sheet is the feed's). When the feed says the file must be read whole, the
+// import kept nothing: read it with readSpreadsheet and import the sheet.
+Result<int> importFedSheet(const db::Database& db, SheetFeed& feed, Sheet& sheet,
+                           const TableImport& job, const QString& sourceName);
 
 // The import of a table from a descriptor's column letters (data::ImportColumn), the
 // layout registers declare for their spreadsheets.

@@ -12,6 +12,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -24,6 +25,8 @@ const QString kKind = QStringLiteral("Excel (.xlsx)");
 constexpr zip_uint64_t kMaxPartSize = 512ull * 1024 * 1024;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
+// Rows handed over at once to an import that reads them while the rest is read.
+constexpr int kRowsHandedOver = 512;
 
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -39,19 +42,24 @@ class XlsxReader {
 public:
     explicit XlsxReader(QString path) : m_path(std::move(path)) {}
     Result<Workbook> read();
+    // One worksheet (empty name: the first), its rows handed over as they are read.
+    Status handOver(const QString& sheetName, RowHandOver& out);
 
 private:
+    // Everything before the cells: the workbook, its shared strings and styles, and the
+    // worksheets' names and parts in the workbook's order.
+    Status open(std::vector<std::pair<QString, QString>>& sheetParts);
     Error fail(const QString& detail) const { return damaged(m_path, kKind, detail); }
     // Empty optional when the part is absent.
     Result<std::optional<QByteArray>> part(const QString& name) const;
     Result<std::vector<std::pair<QString, Relationship>>> relationships(const QString& part) const;
     Status readSharedStrings(const QByteArray& xml);
     Status readStyles(const QByteArray& xml);
-    Status readSheet(const QByteArray& xml, Sheet& sheet) const;
+    Status readSheet(const QByteArray& xml, Sheet& sheet, RowHandOver* handOver) const;
     template <class Xml>
     Status readSharedStringsWith(Xml& xml);
     template <class Xml>
-    Status readSheetWith(Xml& xml, Sheet& sheet) const;
+    Status readSheetWith(Xml& xml, Sheet& sheet, RowHandOver* handOver) const;
     template <class Xml>
     static QString readText(Xml& xml, QLatin1String endElement);
     Result<QVariant> cellValue(const QString& type, int style, const QString& raw,
@@ -365,28 +373,56 @@ Result<QVariant> XlsxReader::cellValue(const QString& type, int style, const QSt
     return QVariant(number);
 }
 
-Status XlsxReader::readSheet(const QByteArray& data, Sheet& sheet) const
+Status XlsxReader::readSheet(const QByteArray& data, Sheet& sheet, RowHandOver* handOver) const
 {
     {
         XmlScanner fast(data);
         Sheet read;
         read.name = sheet.name;
-        Status s = readSheetWith(fast, read);
+        Status s = readSheetWith(fast, read, handOver);
         if (!fast.gaveUp()) {
             if (s)
                 sheet = std::move(read);
             return s;
         }
     }
+    // The rows handed over already are not handed over again.
+    if (handOver)
+        handOver->replaying = true;
     StreamXml xml(data);
-    return readSheetWith(xml, sheet);
+    return readSheetWith(xml, sheet, handOver);
 }
 
+namespace {
+
+// The rows from `published` up to `upTo` (complete: the cells come in row order) handed
+// over without their trailing empty cells; false when the receiver gave up.
+bool handOverRows(Sheet& sheet, RowHandOver& h, int upTo)
+{
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(size_t(upTo - h.published));
+    for (int r = h.published; r < upTo; ++r) {
+        auto& cells = sheet.rows[size_t(r)];
+        while (!cells.empty() && cells.back().isNull())
+            cells.pop_back();
+        rows.push_back(std::move(cells));
+        cells.clear();
+    }
+    h.published = upTo;
+    if (rows.empty() || h.deliver(std::move(rows)))
+        return true;
+    h.stopped = true;
+    return false;
+}
+
+} // namespace
+
 template <class Xml>
-Status XlsxReader::readSheetWith(Xml& xml, Sheet& sheet) const
+Status XlsxReader::readSheetWith(Xml& xml, Sheet& sheet, RowHandOver* handOver) const
 {
     int row = -1;
     int column = -1;
+    int highest = -1;  // the last row of the cells read so far
     // Reused from cell to cell: a large sheet has millions of them.
     QString r, ref, type, styleText, raw, inlineText;
     while (!xml.atEnd()) {
@@ -402,6 +438,20 @@ Status XlsxReader::readSheetWith(Xml& xml, Sheet& sheet) const
                                 .arg(sheet.name, r));
             row = r.isEmpty() ? row + 1 : n - 1;
             column = -1;
+            if (handOver) {
+                const int complete = std::min(row, int(sheet.rows.size()));
+                if (complete - handOver->published >= kRowsHandedOver
+                    && !handOverRows(sheet, *handOver, complete))
+                    return {};
+            }
+            continue;
+        }
+        if (handOver && xml.nameIs(QLatin1String("dimension"))) {
+            // "A1:T50001": the rows the sheet says it has, for the progress of an import.
+            int lastRow = -1, lastColumn = -1;
+            xml.attribute(QLatin1String("ref"), ref);
+            if (parseReference(QStringView(ref).mid(ref.indexOf(u':') + 1), lastRow, lastColumn))
+                handOver->expect(lastRow + 1);
             continue;
         }
         if (!xml.nameIs(QLatin1String("c")))
@@ -441,6 +491,15 @@ Status XlsxReader::readSheetWith(Xml& xml, Sheet& sheet) const
                                                  .arg(sheet.name, ref));
         if (value->isNull())
             continue;
+        if (handOver && row < handOver->published) {
+            if (handOver->replaying && row >= highest) {
+                highest = row;
+                continue;  // handed over by the first reading
+            }
+            handOver->outOfOrder = true;  // a row handed over was not complete
+            return {};
+        }
+        highest = std::max(highest, row);
         if (int(sheet.rows.size()) <= row)
             sheet.rows.resize(size_t(row) + 1);
         auto& cells = sheet.rows[size_t(row)];
@@ -453,10 +512,12 @@ Status XlsxReader::readSheetWith(Xml& xml, Sheet& sheet) const
     if (xml.hasError())
         return fail(QStringLiteral("feuille %1 : %2").arg(sheet.name, xml.errorString()));
     tidy(sheet);
+    if (handOver && int(sheet.rows.size()) > handOver->published)
+        handOverRows(sheet, *handOver, int(sheet.rows.size()));
     return {};
 }
 
-Result<Workbook> XlsxReader::read()
+Status XlsxReader::open(std::vector<std::pair<QString, QString>>& sheetParts)
 {
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(m_path).constData(), ZIP_RDONLY, &code);
@@ -500,7 +561,6 @@ Result<Workbook> XlsxReader::read()
     if (styles->has_value())
         VK_TRY(readStyles(**styles));
 
-    std::vector<std::pair<QString, QString>> sheetParts;  // name, part
     QXmlStreamReader xml(**workbookXml);
     while (!xml.atEnd()) {
         xml.readNext();
@@ -527,6 +587,13 @@ Result<Workbook> XlsxReader::read()
     if (xml.hasError())
         return fail(QStringLiteral("%1 : %2").arg(workbookPart, xml.errorString()));
 
+    return {};
+}
+
+Result<Workbook> XlsxReader::read()
+{
+    std::vector<std::pair<QString, QString>> sheetParts;  // name, part
+    VK_TRY(open(sheetParts));
     Workbook book;
     for (const auto& [name, target] : sheetParts) {
         auto data = part(target);
@@ -536,7 +603,7 @@ Result<Workbook> XlsxReader::read()
             return fail(QStringLiteral("feuille %1 absente (%2)").arg(name, target));
         Sheet sheet;
         sheet.name = name;
-        VK_TRY(readSheet(**data, sheet));
+        VK_TRY(readSheet(**data, sheet, nullptr));
         book.sheets.push_back(std::move(sheet));
     }
     if (book.sheets.empty())
@@ -544,6 +611,39 @@ Result<Workbook> XlsxReader::read()
     return book;
 }
 
+Status XlsxReader::handOver(const QString& sheetName, RowHandOver& out)
+{
+    std::vector<std::pair<QString, QString>> sheetParts;  // name, part
+    VK_TRY(open(sheetParts));
+    if (sheetParts.empty())
+        return fail(QStringLiteral("aucune feuille de calcul"));
+    auto chosen = sheetParts.begin();
+    if (!sheetName.isEmpty()) {
+        chosen = std::find_if(sheetParts.begin(), sheetParts.end(), [&](const auto& named) {
+            return named.first.compare(sheetName, Qt::CaseInsensitive) == 0;
+        });
+        if (chosen == sheetParts.end())
+            return Error::of(
+                QStringLiteral("La feuille « %1 » est introuvable dans le fichier « %2 ».")
+                    .arg(sheetName, shownName(m_path)));
+    }
+    const auto& [name, target] = *chosen;
+    out.named(name);
+    auto data = part(target);
+    if (!data)
+        return data.error();
+    if (!data->has_value())
+        return fail(QStringLiteral("feuille %1 absente (%2)").arg(name, target));
+    Sheet sheet;
+    sheet.name = name;
+    return readSheet(**data, sheet, &out);
+}
+
 Result<Workbook> readXlsx(const QString& path) { return XlsxReader(path).read(); }
+
+Status readXlsxSheet(const QString& path, const QString& sheetName, RowHandOver& handOver)
+{
+    return XlsxReader(path).handOver(sheetName, handOver);
+}
 
 } // namespace vk::imports::detail

@@ -70,34 +70,32 @@ bool isBlankCell(const QVariant& cell)
 }
 
 // Mapped columns that are also fixed: their cells may be empty or repeat the fixed value.
-Status checkFixedCells(const imports::Sheet& sheet, const imports::TableImport& job,
-                       const std::vector<data::ImportColumn>& checked, const QString& file)
+Status checkFixedRow(const imports::Sheet& sheet, int r, const imports::TableImport& job,
+                     const std::vector<data::ImportColumn>& checked, const QString& file)
 {
-    for (int r = job.firstRow - 1; r < sheet.rowCount(); ++r) {
-        bool dataRow = false;
-        for (const imports::ImportColumn& c : job.columns)
-            dataRow = dataRow || !isBlankCell(sheet.cell(r, imports::columnIndex(c.letter)));
-        if (!dataRow)
-            continue;  // the import skips it
-        for (const data::ImportColumn& c : checked) {
-            const QVariant cell = sheet.cell(r, imports::columnIndex(c.letter));
-            if (isBlankCell(cell))
-                continue;
-            const QString wanted = fixedValue(job.fixedValues, c.column).toString().trimmed();
-            auto text = imports::convertCell(cell, importKind(c.kind));
-            if (text && text->toString().trimmed() == wanted)
-                continue;
-            imports::ImportError e;
-            e.file = file;
-            e.row = r + 1;
-            e.letter = imports::columnLetters(imports::columnIndex(c.letter));
-            e.column = c.column;
-            e.value = imports::cellText(cell);
-            e.reason = QStringLiteral("la ligne n'appartient pas au registre ouvert (« %1 » "
-                                      "attendu)")
-                           .arg(wanted);
-            return Error::of(e.message() + QStringLiteral(" Aucune ligne n'a été importée."));
-        }
+    bool dataRow = false;
+    for (const imports::ImportColumn& c : job.columns)
+        dataRow = dataRow || !isBlankCell(sheet.cell(r, imports::columnIndex(c.letter)));
+    if (!dataRow)
+        return {};  // the import skips it
+    for (const data::ImportColumn& c : checked) {
+        const QVariant cell = sheet.cell(r, imports::columnIndex(c.letter));
+        if (isBlankCell(cell))
+            continue;
+        const QString wanted = fixedValue(job.fixedValues, c.column).toString().trimmed();
+        auto text = imports::convertCell(cell, importKind(c.kind));
+        if (text && text->toString().trimmed() == wanted)
+            continue;
+        imports::ImportError e;
+        e.file = file;
+        e.row = r + 1;
+        e.letter = imports::columnLetters(imports::columnIndex(c.letter));
+        e.column = c.column;
+        e.value = imports::cellText(cell);
+        e.reason = QStringLiteral("la ligne n'appartient pas au registre ouvert (« %1 » "
+                                  "attendu)")
+                       .arg(wanted);
+        return Error::of(e.message() + QStringLiteral(" Aucune ligne n'a été importée."));
     }
     return {};
 }
@@ -194,7 +192,8 @@ void runExportCommand(RegisterWindow& window, const QString& suggestedPath)
 
 namespace {
 
-// The import itself, on the worker's attachment.
+// The import itself, on the worker's attachment. An .xlsx file is imported as its rows are
+// read on another thread; the others are read whole first.
 Result<int> importFile(const db::Database& db, const data::TableDescriptor& d,
                        const QString& path, const RegisterImport& import,
                        const TaskControl& control)
@@ -202,15 +201,7 @@ Result<int> importFile(const db::Database& db, const data::TableDescriptor& d,
     const bool otherTable = !import.table.isEmpty();
     const std::vector<data::ImportColumn>& columns = otherTable ? import.columns
                                                                 : d.importColumns;
-    auto book = imports::readSpreadsheet(path);
-    if (!book)
-        return book.error();
-    if (book->sheets.empty())
-        return Error::of(QStringLiteral("Le fichier « %1 » ne contient aucune feuille.")
-                             .arg(QFileInfo(path).fileName()));
-    const imports::Sheet& sheet = book->sheets.front();
     const QString file = QFileInfo(path).fileName();
-
     imports::TableImport job;
     job.table = otherTable ? import.table : d.table;
     job.firstRow = d.importFirstRow;
@@ -224,8 +215,28 @@ Result<int> importFile(const db::Database& db, const data::TableDescriptor& d,
             job.columns.push_back(
                 imports::ImportColumn::at(c.letter, c.column, importKind(c.kind)));
     }
-    VK_TRY(checkFixedCells(sheet, job, checked, file));
     job.progress = imports::progressOf(control);
+
+    if (auto feed = imports::feedSheet(path)) {
+        imports::TableImport fed = job;
+        fed.checkSheetRow = [&](const imports::Sheet& sheet, int row) {
+            return checkFixedRow(sheet, row, job, checked, file);
+        };
+        imports::Sheet sheet;
+        auto rows = imports::importFedSheet(db, *feed, sheet, fed, file);
+        if (rows || !feed->mustReadWhole())
+            return rows;
+    }
+    auto book = imports::readSpreadsheet(path);
+    if (!book)
+        return book.error();
+    if (book->sheets.empty())
+        return Error::of(QStringLiteral("Le fichier « %1 » ne contient aucune feuille.")
+                             .arg(file));
+    const imports::Sheet& sheet = book->sheets.front();
+    // Every row is checked before any is imported.
+    for (int r = job.firstRow - 1; r < sheet.rowCount(); ++r)
+        VK_TRY(checkFixedRow(sheet, r, job, checked, file));
     return imports::importSheet(db, sheet, job, file);
 }
 

@@ -202,22 +202,39 @@ TEST(AnnexImport, ABadRowImportsNothingAndIsNamed)
         {"1234567AM000;2025;2;1;X;1;B;A;R;10", "ligne 3, colonne B (EXERCICE), valeur « 2025 »"},
     };
     ui::RegisterWindow* w = s.open(3);
-    const QString path = QDir(s.templates.path()).filePath("annexe3.csv");
+    QString path;
     ui::setFileChooserHook([&](ui::FileMode, const QString&, const QString&, const QString&) {
         return path;
     });
+    // A .csv is read whole before its rows are imported, an .xlsx while they are imported.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.secondRow);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray("a;b;c;d;e;f;g;h;i;j\r\n;;1;1;X;1;A;A;R;500\r\n") + c.secondRow);
-        f.close();
-        messages.clear();
-        AnnexShell::click(w, "Importer");
-        EXPECT_TRUE(messages.last().contains(c.named)) << messages.last().toStdString();
-        EXPECT_TRUE(messages.last().contains("Aucune ligne n'a été importée"));
-        EXPECT_EQ(s.count(3, "2026"), 0);
-        EXPECT_EQ(w->model()->rowCount(), 0);
+        for (const char* extension : {".csv", ".xlsx"}) {
+            SCOPED_TRACE(std::string(c.secondRow) + extension);
+            path = QDir(s.templates.path()).filePath(QStringLiteral("annexe3") + extension);
+            const QString rows = QStringLiteral(";;1;1;X;1;A;A;R;500\r\n") + c.secondRow;
+            if (QString(extension) == ".xlsx") {
+                std::vector<imports::ExportColumn> titles;
+                for (const char* title : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
+                    titles.push_back({title});
+                std::vector<QVariantList> cells;
+                for (const QString& row : rows.split("\r\n")) {
+                    cells.emplace_back();
+                    for (const QString& cell : row.split(';'))
+                        cells.back() << (cell.isEmpty() ? QVariant() : QVariant(cell));
+                }
+                VK_ASSERT_OK(imports::writeXlsx(path, titles, cells));
+            } else {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write("a;b;c;d;e;f;g;h;i;j\r\n" + rows.toUtf8());
+            }
+            messages.clear();
+            AnnexShell::click(w, "Importer");
+            EXPECT_TRUE(messages.last().contains(c.named)) << messages.last().toStdString();
+            EXPECT_TRUE(messages.last().contains("Aucune ligne n'a été importée"));
+            EXPECT_EQ(s.count(3, "2026"), 0);
+            EXPECT_EQ(w->model()->rowCount(), 0);
+        }
     }
 }
 

@@ -241,3 +241,60 @@ TEST(ReadErrors, FrenchMessagesNamingTheFile)
     ASSERT_FALSE(zip.ok());
     EXPECT_TRUE(zip.error().message.contains("archive.xlsx"));
 }
+
+// An .xlsx sheet fed to an import while it is read: the rows of the whole reading, handed
+// over in several parts, across blank rows and a part read again by Qt from where the fast
+// scanner gave up (a comment); a row that comes back after its part was handed over asks
+// for the whole reading instead.
+TEST(FeedSheet, HandsOverTheRowsOfTheWholeReading)
+{
+    auto rowXml = [](int r) {
+        const QByteArray n = QByteArray::number(r);
+        return "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>t" + n
+               + "</t></is></c><c r=\"C" + n + "\"><v>" + n + "</v></c><c r=\"D" + n
+               + "\" s=\"0\"/></row>";
+    };
+    QTemporaryDir dir;
+    QByteArray rows;
+    for (int r = 1; r <= 2000; ++r) {
+        if (r == 1300)
+            rows += "<!-- left to Qt -->";
+        if (r % 700 != 0)
+            rows += rowXml(r);
+    }
+    const QString path = dir.filePath("lignes.xlsx");
+    test::writeOneSheetXlsx(path, rows);
+    const Workbook whole = readOk(path);
+
+    auto feed = feedSheet(path);
+    ASSERT_TRUE(feed);
+    Sheet fed;
+    int parts = 0;
+    for (;;) {
+        auto more = feed->more(fed);
+        ASSERT_TRUE(more.ok()) << more.error().message.toStdString();
+        if (!*more)
+            break;
+        ++parts;
+    }
+    EXPECT_GT(parts, 2);
+    EXPECT_FALSE(feed->mustReadWhole());
+    EXPECT_EQ(fed.name, "N");
+    ASSERT_EQ(fed.rowCount(), whole.sheets[0].rowCount());
+    EXPECT_TRUE(fed.rows == whole.sheets[0].rows);
+
+    for (const QByteArray& read : {rows, QByteArray(rows).replace("<!-- left to Qt -->", "")}) {
+        const QString disordered = dir.filePath("desordre.xlsx");
+        test::writeOneSheetXlsx(disordered, read + rowXml(3));
+        feed = feedSheet(disordered);
+        ASSERT_TRUE(feed);
+        Sheet partial;
+        Result<bool> more = true;
+        while (more && *more)
+            more = feed->more(partial);
+        EXPECT_FALSE(more.ok());
+        EXPECT_TRUE(feed->mustReadWhole());
+    }
+
+    EXPECT_EQ(feedSheet(test::fixturePath("sample.xls")), nullptr);
+}
