@@ -56,6 +56,9 @@ private:
     Status readSharedStrings(const QByteArray& xml);
     Status readStyles(const QByteArray& xml);
     Status readSheet(const QByteArray& xml, Sheet& sheet, RowHandOver* handOver) const;
+    // The worksheet part `target`, named `name`.
+    Status readSheetPart(const QString& name, const QString& target, Sheet& sheet,
+                         RowHandOver* handOver) const;
     template <class Xml>
     Status readSharedStringsWith(Xml& xml);
     template <class Xml>
@@ -596,14 +599,8 @@ Result<Workbook> XlsxReader::read()
     VK_TRY(open(sheetParts));
     Workbook book;
     for (const auto& [name, target] : sheetParts) {
-        auto data = part(target);
-        if (!data)
-            return data.error();
-        if (!data->has_value())
-            return fail(QStringLiteral("feuille %1 absente (%2)").arg(name, target));
         Sheet sheet;
-        sheet.name = name;
-        VK_TRY(readSheet(**data, sheet, nullptr));
+        VK_TRY(readSheetPart(name, target, sheet, nullptr));
         book.sheets.push_back(std::move(sheet));
     }
     if (book.sheets.empty())
@@ -627,16 +624,21 @@ Status XlsxReader::handOver(const QString& sheetName, RowHandOver& out)
                 QStringLiteral("La feuille « %1 » est introuvable dans le fichier « %2 ».")
                     .arg(sheetName, shownName(m_path)));
     }
-    const auto& [name, target] = *chosen;
-    out.named(name);
+    out.named(chosen->first);
+    Sheet sheet;
+    return readSheetPart(chosen->first, chosen->second, sheet, &out);
+}
+
+Status XlsxReader::readSheetPart(const QString& name, const QString& target, Sheet& sheet,
+                                 RowHandOver* handOver) const
+{
     auto data = part(target);
     if (!data)
         return data.error();
     if (!data->has_value())
         return fail(QStringLiteral("feuille %1 absente (%2)").arg(name, target));
-    Sheet sheet;
     sheet.name = name;
-    return readSheet(**data, sheet, &out);
+    return readSheet(**data, sheet, handOver);
 }
 
 Result<Workbook> readXlsx(const QString& path) { return XlsxReader(path).read(); }
