@@ -139,10 +139,19 @@ int ColumnIndex::indexOf(QAnyStringView column) const
     if (m_memo.empty())
         m_memo.resize(256);
     const quint64 mixed = (quint64(quintptr(data)) + quint64(bytes)) * 0x9E3779B97F4A7C15ull;
-    Memo& memo = m_memo[size_t(mixed >> 56)];
-    if (memo.data == data && memo.bytes == bytes && memo.encoding == encoding
-        && std::memcmp(memo.text.data(), data, size_t(bytes)) == 0)
-        return memo.index;
+    // Four places from the name's own: two names of one place would push each other out on
+    // every row.
+    const size_t first = size_t(mixed >> 56);
+    Memo* free = nullptr;
+    for (size_t probe = 0; probe < 4; ++probe) {
+        Memo& memo = m_memo[(first + probe) & 255];
+        if (memo.data == data && memo.bytes == bytes && memo.encoding == encoding
+            && std::memcmp(memo.text.data(), data, size_t(bytes)) == 0)
+            return memo.index;
+        if (!free && !memo.data)
+            free = &memo;
+    }
+    Memo& memo = free ? *free : m_memo[first];
     const int index = lookUp(column);
     memo.data = data;
     memo.bytes = bytes;
