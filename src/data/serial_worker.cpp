@@ -1,6 +1,22 @@
 #include "serial_worker.h"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace vk {
+
+void yieldToOtherThreads()
+{
+#if defined(__linux__)
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);  // a thread's own nice value on Linux
+#elif defined(_WIN32)
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#endif
+}
 
 SerialWorker::SerialWorker(size_t limit) : m_limit(limit ? limit : 1)
 {

@@ -8,6 +8,10 @@
 
 namespace vk {
 
+// Asks the scheduler to give the calling thread's core to the others first: work beside a
+// pass that is the critical path (a history copy packed while the rows are read).
+void yieldToOtherThreads();
+
 // Tasks run in the order they were posted, on a thread of their own, while the poster goes
 // on: work that needs no database handed to the other core. post() waits while `limit`
 // tasks are pending, so that a fast poster does not pile up memory.

@@ -66,6 +66,7 @@ struct Prepared {
         history::FiledFile* copy = &packedAnnexes.emplace_back(
             history::FiledFile{f.name, f.content, {}, {}});
         packing = std::async(std::launch::async, [copy, before = packing] {
+                      yieldToOtherThreads();
                       if (before.valid())
                           before.wait();
                       history::packFile(*copy);
