@@ -77,13 +77,14 @@ private:
     Result<bool> reach(int row);
     // The next row to import from `row` on, -1 after the last one.
     Result<int> nextDataRow(int row);
-    // Rows done and the total for the progress: the total is the file's own count while
-    // rows are still arriving.
+    // The total for the progress: while rows are still arriving, the file's own count (0
+    // when it gives none).
     qint64 expectedTotal(qint64 done, qint64 known) const;
 
     const db::Database& m_db;
     const Sheet& m_sheet;
     SheetFeed* m_feed = nullptr;
+    bool m_feedEnded = false;
     Sheet* m_growing = nullptr;
     const TableImport& m_spec;
     QString m_file;
@@ -231,12 +232,11 @@ std::vector<int> ImportRun::dataRows() const
 
 Result<bool> ImportRun::reach(int row)
 {
-    while (m_feed && row >= m_sheet.rowCount()) {
+    while (m_feed && !m_feedEnded && row >= m_sheet.rowCount()) {
         auto more = m_feed->more(*m_growing);
         if (!more)
             return more.error();
-        if (!*more)
-            m_feed = nullptr;  // every row is there
+        m_feedEnded = !*more;  // every row is there
     }
     return row < m_sheet.rowCount();
 }
@@ -258,7 +258,10 @@ qint64 ImportRun::expectedTotal(qint64 done, qint64 known) const
 {
     if (!m_feed)
         return known;
-    return std::max(qint64(m_feed->expectedRows()) - (m_spec.firstRow - 1), done + 1);
+    // A sheet that does not say how many rows it has: 0, a progress without its end, until
+    // every row is there.
+    const qint64 expected = m_feedEnded ? m_sheet.rowCount() : m_feed->expectedRows();
+    return expected > 0 ? std::max(expected - (m_spec.firstRow - 1), done + 1) : 0;
 }
 
 Result<bool> ImportRun::importRow(data::Dataset& ds, int row)

@@ -139,6 +139,48 @@ TEST(ConvertCell, KindsAndOptions)
     }
 }
 
+// A sheet fed while it is read: its rows are imported as they arrive, and the progress goes
+// by the sheet's own count of rows to one end at 100 %.
+TEST(TableImport, AFedSheetImportsItsRowsAsTheyArrive)
+{
+    test::TestDatabase t;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tiers.xlsx");
+    std::vector<QVariantList> rows;
+    for (int code = 1; code <= 1500; ++code)
+        rows.push_back({code, "1", "0654321B", "2", QStringLiteral("Tiers %1").arg(code)});
+    VK_ASSERT_OK(writeXlsx(path,
+                           {{"Code", ColumnKind::Integer}, {"Type"}, {"Identifiant"}, {"P/M"},
+                            {"Nom"}},
+                           rows));
+    TableImport job;
+    job.table = "TIERS";
+    const char* targets[] = {"CODE", "TYPEIDENTIFIANT", "IDENTIFIANT", "PHYSIQUEMORALE",
+                             "NOMBENEFICIAIRE"};
+    for (int c = 0; c < 5; ++c)
+        job.columns.push_back(ImportColumn::at(columnLetters(c), targets[c],
+                                               c == 0 ? ValueKind::Integer : ValueKind::Text));
+    std::vector<std::pair<qint64, qint64>> progress;
+    job.progress = [&](qint64 done, qint64 total) {
+        progress.emplace_back(done, total);
+        return true;
+    };
+    auto feed = feedSheet(path);
+    ASSERT_TRUE(feed);
+    Sheet sheet;
+    auto imported = importFedSheet(t.db(), *feed, sheet, job, "tiers.xlsx");
+    VK_ASSERT_OK(imported);
+    EXPECT_EQ(*imported, 1500);
+    EXPECT_EQ(rowCount(t, "SELECT COUNT(*) FROM TIERS WHERE NOMBENEFICIAIRE LIKE 'Tiers %'"),
+              1500);
+    ASSERT_EQ(progress.size(), 1501u);
+    for (size_t i = 0; i + 1 < progress.size(); ++i) {
+        EXPECT_EQ(progress[i].first, qint64(i));
+        EXPECT_GT(progress[i].second, progress[i].first) << i;  // never 100 % before the end
+    }
+    EXPECT_EQ(progress.back(), std::make_pair(qint64(1500), qint64(1500)));
+}
+
 TEST(TableImport, ThirdPartiesFromAnXlsxFileByLetters)
 {
     test::TestDatabase t;
