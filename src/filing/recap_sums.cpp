@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <limits>
 #include <optional>
 
 namespace vk::filing {
@@ -281,8 +282,12 @@ void RecapSum::add(const QVariant& amount)
     const double value = amount.toDouble();
     dinars += value;
     const auto m = domain::millimesOf(value);
-    if (!m || __builtin_add_overflow(millimes, *m, &millimes))
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    if (!m || (*m > 0 && millimes > kMax - *m) || (*m < 0 && millimes < kMin - *m))
         fileable = false;
+    else
+        millimes += *m;
 }
 
 struct RecapSums::AnnexRules {
