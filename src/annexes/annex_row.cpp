@@ -3,7 +3,6 @@
 #include "dataset.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vk::annexes {
 
@@ -132,33 +131,8 @@ int ColumnIndex::indexOf(QAnyStringView column) const
                : std::is_same_v<View, QLatin1StringView> ? 1
                                                           : 2;
     });
-    const void* data = column.data();
-    const qsizetype bytes = column.size_bytes();
-    if (!data || size_t(bytes) > sizeof(Memo::text))
-        return lookUp(column);
-    if (m_memo.empty())
-        m_memo.resize(256);
-    const quint64 mixed = (quint64(quintptr(data)) + quint64(bytes)) * 0x9E3779B97F4A7C15ull;
-    // Four places from the name's own: two names of one place would push each other out on
-    // every row.
-    const size_t first = size_t(mixed >> 56);
-    Memo* free = nullptr;
-    for (size_t probe = 0; probe < 4; ++probe) {
-        Memo& memo = m_memo[(first + probe) & 255];
-        if (memo.data == data && memo.bytes == bytes && memo.encoding == encoding
-            && std::memcmp(memo.text.data(), data, size_t(bytes)) == 0)
-            return memo.index;
-        if (!free && !memo.data)
-            free = &memo;
-    }
-    Memo& memo = free ? *free : m_memo[first];
-    const int index = lookUp(column);
-    memo.data = data;
-    memo.bytes = bytes;
-    memo.encoding = encoding;
-    memo.index = index;
-    std::memcpy(memo.text.data(), data, size_t(bytes));
-    return index;
+    return m_memo.indexOf(column.data(), column.size_bytes(), encoding,
+                          [&] { return lookUp(column); });
 }
 
 int ColumnIndex::lookUp(QAnyStringView column) const

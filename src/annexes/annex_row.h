@@ -1,5 +1,6 @@
 #pragma once
 
+#include "name_memo.h"
 #include "result.h"
 #include "statement.h"
 
@@ -11,7 +12,6 @@
 #include <QVariantMap>
 #include <QVarLengthArray>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,18 +83,11 @@ private:
         std::u16string name;  // upper case
         int index = -1;
     };
-    struct Memo {
-        const void* data = nullptr;
-        qsizetype bytes = -1;
-        int encoding = -1;
-        int index = -1;
-        std::array<char, 64> text;  // the name's bytes as asked
-    };
     int lookUp(QAnyStringView column) const;
 
     std::vector<Slot> m_slots;  // a power of two, at most half full
     int m_size = 0;
-    mutable std::vector<Memo> m_memo;  // 256 places, by the address of the name's text
+    data::NameMemo m_memo;
 };
 
 // A row fetched from the database, edited in place (the verification's batch). It keeps

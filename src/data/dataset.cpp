@@ -3,7 +3,6 @@
 #include <QDate>
 
 #include <cmath>
-#include <cstring>
 
 namespace vk::data {
 
@@ -107,27 +106,8 @@ void Dataset::setState(State s)
 
 int Dataset::columnIndex(const QString& column) const
 {
-    const quintptr text = quintptr(column.constData());
-    const size_t first = size_t((text >> 4) ^ (text >> 12));
-    const size_t bytes = size_t(column.size()) * sizeof(QChar);
-    // The text is compared too: the string may be another one at the same place, or a
-    // string over raw data written over since. Four places from the name's own: two names
-    // of one place would push each other out on every row.
-    AskedName* free = nullptr;
-    for (size_t probe = 0; probe < 4; ++probe) {
-        AskedName& asked = m_askedNames[(first + probe) % kAskedNames];
-        if (asked.data == column.constData() && asked.text.size() == size_t(column.size())
-            && std::memcmp(asked.text.data(), column.constData(), bytes) == 0)
-            return asked.index;
-        if (!free && !asked.data)
-            free = &asked;
-    }
-    AskedName& asked = free ? *free : m_askedNames[first % kAskedNames];
-    asked.data = column.constData();
-    asked.text.assign(reinterpret_cast<const char16_t*>(column.constData()),
-                      size_t(column.size()));
-    asked.index = findColumn(column);
-    return asked.index;
+    return m_askedNames.indexOf(column.constData(), column.size() * qsizetype(sizeof(QChar)),
+                                2, [&] { return findColumn(column); });
 }
 
 int Dataset::findColumn(const QString& column) const
@@ -174,7 +154,7 @@ Status Dataset::open()
     m_columns = m_select->columns();
     m_columnByName.clear();
     m_columnBySpelling.clear();
-    m_askedNames.fill({});
+    m_askedNames.clear();
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (!m_columnByName.contains(m_columns[i].name))  // the first of a name wins
             m_columnByName.insert(m_columns[i].name, int(i));

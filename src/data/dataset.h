@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "name_memo.h"
 #include "result.h"
 #include "statement.h"
 #include "table_rules.h"
@@ -11,11 +12,9 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <array>
 #include <functional>
 #include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace vk::data {
@@ -148,16 +147,8 @@ private:
     std::vector<db::ColumnInfo> m_columns;
     QHash<QString, int> m_columnByName;
     mutable QHash<QString, int> m_columnBySpelling;  // other spellings met, -1 when absent
-    // The names last asked, by where their text lies and checked against a copy of it: the
-    // rules ask with the same few strings on every row, and hashing them cost a quarter of
-    // an import.
-    struct AskedName {
-        const QChar* data = nullptr;
-        std::u16string text;
-        int index = -1;
-    };
-    static constexpr size_t kAskedNames = 256;
-    mutable std::array<AskedName, kAskedNames> m_askedNames;
+    // The names last asked (hashing them again cost a quarter of an import).
+    NameMemo m_askedNames;
     std::vector<db::Row> m_rows;
     QSet<QString> m_keys;  // keys of the buffered rows: a lazy cursor may meet them again
     std::optional<db::Cursor> m_cursor;

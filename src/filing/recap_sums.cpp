@@ -179,40 +179,39 @@ private:
     size_t m_at = 0;
 };
 
-// An operand's value on a row: false when it is null.
-bool numberOf(const RowCondition::Operand& o, const db::Row& row, double& out)
+// An operand's column value on a row, or null when its literal stands for it (a literal, or
+// a null under COALESCE); false when it has no value (a null).
+bool valueOf(const RowCondition::Operand& o, const db::Row& row, const QVariant*& value)
 {
-    if (o.column < 0) {
-        out = o.number;
-        return true;
-    }
-    const QVariant& v = row[size_t(o.column)];
-    if (v.isNull()) {
-        out = o.number;
+    value = o.column < 0 ? nullptr : &row[size_t(o.column)];
+    if (value && value->isNull()) {
+        value = nullptr;
         return o.coalesce;
     }
-    out = v.toDouble();
+    return true;
+}
+
+bool numberOf(const RowCondition::Operand& o, const db::Row& row, double& out)
+{
+    const QVariant* value = nullptr;
+    if (!valueOf(o, row, value))
+        return false;
+    out = value ? value->toDouble() : o.number;
     return true;
 }
 
 bool textOf(const RowCondition::Operand& o, const db::Row& row, QStringView& out,
             QString& converted)
 {
-    if (o.column < 0) {
+    const QVariant* value = nullptr;
+    if (!valueOf(o, row, value))
+        return false;
+    if (!value)
         out = o.string;
-        return true;
-    }
-    const QVariant& v = row[size_t(o.column)];
-    if (v.isNull()) {
-        out = o.string;
-        return o.coalesce;
-    }
-    if (v.typeId() == QMetaType::QString) {
-        out = withoutTrailingSpaces(*static_cast<const QString*>(v.constData()));
-    } else {
-        converted = v.toString();
-        out = withoutTrailingSpaces(converted);
-    }
+    else if (value->typeId() == QMetaType::QString)
+        out = withoutTrailingSpaces(*static_cast<const QString*>(value->constData()));
+    else
+        out = withoutTrailingSpaces(converted = value->toString());
     return true;
 }
 
@@ -413,12 +412,10 @@ void RecapSums::add(int annex, const std::vector<db::ColumnInfo>& columns, const
             m_base[size_t(r.slot)].add(row[size_t(r.base)]);
         m_withheld[size_t(r.slot)].add(row[size_t(r.withheld)]);
     }
-    if (rules.summed && !m_badKindSeen && rules.summed->holds(row)
-        && !rules.kindIsDigit->holds(row)) {
-        m_badKindSeen = true;
-        m_badKindOrder = row[size_t(rules.order)].toString();
-        m_badKind = row[size_t(rules.kind)].toString();
-    }
+    if (rules.summed && !m_badKind && rules.summed->holds(row)
+        && !rules.kindIsDigit->holds(row))
+        m_badKind.emplace(row[size_t(rules.order)].toString(),
+                          row[size_t(rules.kind)].toString());
 }
 
 // Annex VII rows go to the recap row named by their NUMERORECAP, if there is one.
@@ -435,11 +432,11 @@ void RecapSums::addAnnexVII(const AnnexRules& rules, const db::Row& row)
 Status RecapSums::check() const
 {
     VK_TRY(m_failure);
-    if (!m_badKindSeen)
+    if (!m_badKind)
         return {};
     return Error::of(QStringLiteral("%1, N° d'ordre %2, colonne TYPEMONTANTSERVIS : « %3 » n'est "
                                     "pas un type de montant (chiffre de 0 à 9 attendu).")
-                         .arg(annexName(4), m_badKindOrder, m_badKind));
+                         .arg(annexName(4), m_badKind->first, m_badKind->second));
 }
 
 } // namespace vk::filing

@@ -6,6 +6,8 @@
 #include "statement.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vk::filing {
@@ -83,8 +85,8 @@ private:
     AnnexPresence m_present{};
     std::vector<RecapSum> m_base, m_withheld;  // by recap row (slot 0 unused)
     Status m_failure;
-    QString m_badKindOrder, m_badKind;  // first Annex IV row whose kind is not a digit
-    bool m_badKindSeen = false;
+    // The first Annex IV row summed whose kind is not a digit: its N° d'ordre and its kind.
+    std::optional<std::pair<QString, QString>> m_badKind;
 };
 
 } // namespace vk::filing

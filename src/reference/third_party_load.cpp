@@ -64,7 +64,8 @@ Result<ThirdPartyLoadCounts> loadThirdPartiesFromStaging(const db::Database& db)
     auto staged = db.query(QStringLiteral("SELECT * FROM TIERSCOPI ORDER BY CODE"));
     if (!staged)
         return staged.error();
-    auto target = db.query(QStringLiteral("SELECT FIRST 0 * FROM TIERS"));
+    // The columns alone: the statement is prepared, never run.
+    auto target = db.prepare(QStringLiteral("SELECT * FROM TIERS"));
     if (!target)
         return target.error();
     auto codes = db.query(QStringLiteral("SELECT CODE FROM TIERS"));
@@ -75,7 +76,7 @@ Result<ThirdPartyLoadCounts> loadThirdPartiesFromStaging(const db::Database& db)
         existing.insert(r[0].toLongLong());
 
     // The values to write, checked row by row before anything is written.
-    const std::vector<db::ColumnInfo>& columns = target->columns;
+    const std::vector<db::ColumnInfo>& columns = target->columns();
     std::vector<std::vector<QVariant>> values;
     QHash<qlonglong, int> lineOfCode;
     for (size_t r = 0; r < staged->rows.size(); ++r) {
@@ -93,7 +94,9 @@ Result<ThirdPartyLoadCounts> loadThirdPartiesFromStaging(const db::Database& db)
                 return badRow(line, c.name, problem);
             row.push_back(v);
         }
-        auto at = [&](const char* name) { return row[size_t(target->indexOf(name))]; };
+        auto at = [&](const char* name) {
+            return row[size_t(db::columnIndex(columns, QLatin1String(name)))];
+        };
         const QVariant code = at("CODE");
         if (code.isNull())
             return badRow(line, "CODE", QStringLiteral("le code du tiers est vide"));
@@ -125,7 +128,7 @@ Result<ThirdPartyLoadCounts> loadThirdPartiesFromStaging(const db::Database& db)
     const QString upsert =
         QStringLiteral("UPDATE OR INSERT INTO TIERS (%1) VALUES (%2) MATCHING (CODE)")
             .arg(names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
-    const int codeAt = target->indexOf("CODE");
+    const int codeAt = db::columnIndex(columns, QStringLiteral("CODE"));
     ThirdPartyLoadCounts counts;
     Status written = db.runAtomically([&]() -> Status {
         auto statement = db.prepare(upsert);

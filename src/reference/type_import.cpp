@@ -29,12 +29,13 @@ Result<TypeImportCounts> importWithholdingTypes(const db::Database& db,
                 .arg(sourcePath));
 
     // Columns are matched by name, so a base of an older layout fills what it has.
-    auto here = db.query(QStringLiteral("SELECT FIRST 0 * FROM TYPERETENUE"));
+    // The columns alone: the statement is prepared, never run.
+    auto here = db.prepare(QStringLiteral("SELECT * FROM TYPERETENUE"));
     if (!here)
         return here.error();
     QStringList columns;
     std::vector<int> sourceIndex;
-    for (const db::ColumnInfo& c : here->columns) {
+    for (const db::ColumnInfo& c : here->columns()) {
         const int i = imported->indexOf(c.name);
         if (i < 0)
             continue;

@@ -139,11 +139,16 @@ Error passwordProtected(const QString& path)
                          .arg(shownName(path)));
 }
 
+void tidyRow(std::vector<QVariant>& cells)
+{
+    while (!cells.empty() && cells.back().isNull())
+        cells.pop_back();
+}
+
 void tidy(Sheet& sheet)
 {
     for (auto& row : sheet.rows)
-        while (!row.empty() && row.back().isNull())
-            row.pop_back();
+        tidyRow(row);
     while (!sheet.rows.empty() && sheet.rows.back().empty())
         sheet.rows.pop_back();
 }

@@ -40,6 +40,8 @@ Error passwordProtected(const QString& path);
 
 // Drops trailing empty cells and rows so every reader returns the same shape.
 void tidy(Sheet& sheet);
+// The same for the cells of one row.
+void tidyRow(std::vector<QVariant>& cells);
 
 // Excel date serials (1900 or 1904 system): a QDate, or a QDateTime when the serial has
 // a time of day; empty for serials no date format can show.

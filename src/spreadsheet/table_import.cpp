@@ -362,8 +362,16 @@ Result<int> ImportRun::run()
         return there.error();
     data::Dataset ds(m_db, m_spec.table);
     VK_TRY(prepare(ds));
-    // A sheet read whole gives its count of rows to import at once.
-    const qint64 known = m_feed ? 0 : qint64(dataRows().size());
+    // A sheet read whole gives its count of rows to import at once, and the caller's check
+    // of each row passes on them all before any is imported.
+    qint64 known = 0;
+    if (!m_feed) {
+        const std::vector<int> rows = dataRows();
+        known = qint64(rows.size());
+        if (m_spec.checkSheetRow)
+            for (int row : rows)
+                VK_TRY(m_spec.checkSheetRow(m_sheet, row));
+    }
     const Error cancelled = cancelledError(
         QStringLiteral("Importation de « %1 » interrompue. %2").arg(m_file, kNothingKept));
     int imported = 0;
@@ -382,7 +390,7 @@ Result<int> ImportRun::run()
             row = *next;
             if (m_spec.progress && !m_spec.progress(done, expectedTotal(done, known)))
                 return cancelled;
-            if (m_spec.checkSheetRow)
+            if (m_feed && m_spec.checkSheetRow)
                 VK_TRY(m_spec.checkSheetRow(m_sheet, row));
             auto kept = importRow(ds, row);
             if (!kept)
@@ -437,17 +445,32 @@ Result<int> importFedSheet(const db::Database& db, SheetFeed& feed, Sheet& sheet
     return ImportRun(db, feed, sheet, job, sourceName).run();
 }
 
+Result<int> importFileWhileReading(const db::Database& db, const QString& path,
+                                  const TableImport& job)
+{
+    if (auto feed = feedSheet(path, job.sheet)) {
+        Sheet sheet;
+        auto rows = importFedSheet(db, *feed, sheet, job, QFileInfo(path).fileName());
+        if (rows || !feed->mustReadWhole())
+            return rows;
+    }
+    return importFile(db, path, job);
+}
+
 Result<int> importFile(const db::Database& db, const QString& path, const TableImport& job)
 {
+    const QString file = QFileInfo(path).fileName();
     auto book = readSpreadsheet(path);
     if (!book)
         return book.error();
+    if (book->sheets.empty())
+        return Error::of(QStringLiteral("Le fichier « %1 » ne contient aucune feuille.").arg(file));
     const Sheet* sheet = job.sheet.isEmpty() ? &book->sheets.front() : book->sheet(job.sheet);
     if (!sheet)
         return Error::of(
             QStringLiteral("La feuille « %1 » est introuvable dans le fichier « %2 ».")
                 .arg(job.sheet, detail::shownName(path)));
-    return importSheet(db, *sheet, job, QFileInfo(path).fileName());
+    return importSheet(db, *sheet, job, file);
 }
 
 TableImport importByLetters(const QString& table, const std::vector<data::ImportColumn>& columns,

@@ -82,8 +82,9 @@ struct TableImport {
     // When set, rows are converted and checked against their columns, then handed here
     // instead of the table: nothing is written (a preview of what would be imported).
     std::function<Status(int sheetRow, const RowValues& values)> preview;
-    // A check of the caller on each row to import (0-based in the sheet), before its cells
-    // are converted: its error stops the import as it stands.
+    // A check of the caller on each row to import (0-based in the sheet): on every row before
+    // any is imported when the sheet is read whole, on each row before its cells are
+    // converted when it is fed. Its error stops the import as it stands.
     std::function<Status(const Sheet& sheet, int row)> checkSheetRow;
     // Where the failure is reported besides the returned message (the wizard's "error.log").
     std::function<void(const ImportError&)> onError;
@@ -95,6 +96,11 @@ struct TableImport {
 // row, an engine refusal or a cancellation keeps nothing of the file. Returns the number
 // of rows imported (or previewed). Rows whose mapped cells are all empty are skipped.
 Result<int> importFile(const db::Database& db, const QString& path, const TableImport& job);
+// The same, an .xlsx file imported as its rows are read on another thread (importFedSheet);
+// the others, and an .xlsx whose rows come out of order, read whole first (importFile). The
+// progress's total is then the count of rows the file says it has.
+Result<int> importFileWhileReading(const db::Database& db, const QString& path,
+                                   const TableImport& job);
 // The same from a sheet already read; sourceName is the file named in messages.
 Result<int> importSheet(const db::Database& db, const Sheet& sheet, const TableImport& job,
                         const QString& sourceName);

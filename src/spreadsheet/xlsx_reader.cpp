@@ -406,8 +406,7 @@ bool handOverRows(Sheet& sheet, RowHandOver& h, int upTo)
     rows.reserve(size_t(upTo - h.published));
     for (int r = h.published; r < upTo; ++r) {
         auto& cells = sheet.rows[size_t(r)];
-        while (!cells.empty() && cells.back().isNull())
-            cells.pop_back();
+        tidyRow(cells);
         rows.push_back(std::move(cells));
         cells.clear();
     }

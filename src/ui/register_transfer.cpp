@@ -69,15 +69,11 @@ bool isBlankCell(const QVariant& cell)
     return text && (text->isNull() || text->toString().trimmed().isEmpty());
 }
 
-// Mapped columns that are also fixed: their cells may be empty or repeat the fixed value.
+// Mapped columns that are also fixed: in a row to import, their cells may be empty or repeat
+// the fixed value.
 Status checkFixedRow(const imports::Sheet& sheet, int r, const imports::TableImport& job,
                      const std::vector<data::ImportColumn>& checked, const QString& file)
 {
-    bool dataRow = false;
-    for (const imports::ImportColumn& c : job.columns)
-        dataRow = dataRow || !isBlankCell(sheet.cell(r, imports::columnIndex(c.letter)));
-    if (!dataRow)
-        return {};  // the import skips it
     for (const data::ImportColumn& c : checked) {
         const QVariant cell = sheet.cell(r, imports::columnIndex(c.letter));
         if (isBlankCell(cell))
@@ -192,8 +188,7 @@ void runExportCommand(RegisterWindow& window, const QString& suggestedPath)
 
 namespace {
 
-// The import itself, on the worker's attachment. An .xlsx file is imported as its rows are
-// read on another thread; the others are read whole first.
+// The import itself, on the worker's attachment.
 Result<int> importFile(const db::Database& db, const data::TableDescriptor& d,
                        const QString& path, const RegisterImport& import,
                        const TaskControl& control)
@@ -216,28 +211,10 @@ Result<int> importFile(const db::Database& db, const data::TableDescriptor& d,
                 imports::ImportColumn::at(c.letter, c.column, importKind(c.kind)));
     }
     job.progress = imports::progressOf(control);
-
-    if (auto feed = imports::feedSheet(path)) {
-        imports::TableImport fed = job;
-        fed.checkSheetRow = [&](const imports::Sheet& sheet, int row) {
-            return checkFixedRow(sheet, row, job, checked, file);
-        };
-        imports::Sheet sheet;
-        auto rows = imports::importFedSheet(db, *feed, sheet, fed, file);
-        if (rows || !feed->mustReadWhole())
-            return rows;
-    }
-    auto book = imports::readSpreadsheet(path);
-    if (!book)
-        return book.error();
-    if (book->sheets.empty())
-        return Error::of(QStringLiteral("Le fichier « %1 » ne contient aucune feuille.")
-                             .arg(file));
-    const imports::Sheet& sheet = book->sheets.front();
-    // Every row is checked before any is imported.
-    for (int r = job.firstRow - 1; r < sheet.rowCount(); ++r)
-        VK_TRY(checkFixedRow(sheet, r, job, checked, file));
-    return imports::importSheet(db, sheet, job, file);
+    job.checkSheetRow = [&](const imports::Sheet& sheet, int row) {
+        return checkFixedRow(sheet, row, job, checked, file);
+    };
+    return imports::importFileWhileReading(db, path, job);
 }
 
 } // namespace
