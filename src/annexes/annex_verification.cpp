@@ -4,6 +4,12 @@
 
 #include "annex_row.h"
 #include "annex_rules.h"
+#include "serial_worker.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 namespace vk::annexes {
 
@@ -19,6 +25,84 @@ Error failedAt(const AnnexRules& rules, const QString& number, const Error& e)
     return e.withContext(QStringLiteral("Vérification de l'%1 interrompue à la ligne N° %2 "
                                         "(aucune ligne de l'annexe n'a été modifiée)")
                              .arg(rules.name(), number));
+}
+
+// Rows handed to the other core at once: enough to pay the hand-over, few enough to keep the
+// memory of the rows in flight small.
+constexpr size_t kRowsHandedOver = 256;
+
+// The rows this thread reads are decoded and checked by the rules on another core, in
+// batches, and stored here in their order: the engine's reading, the decoding and the rules
+// run side by side. The first failure, of the engine's or the rules', stops the reading; the
+// rows before it are stored, as when one thread does it all.
+template <class Counted, class Check, class Store>
+Status checkOnTheOtherCore(db::Cursor& cursor, db::RowDecoder decoder, Counted& counted,
+                           Check& check, Store& store)
+{
+    struct Batch {
+        std::vector<unsigned char> messages;
+        std::vector<db::Row> rows;
+        std::vector<char> changed;
+        Status failure;
+    };
+    const size_t length = decoder.messageLength();
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Batch>> checked;
+    std::atomic<bool> failed = false;
+    auto storeChecked = [&]() -> Status {
+        for (;;) {
+            std::shared_ptr<Batch> batch;
+            {
+                const std::lock_guard lock(mutex);
+                if (checked.empty())
+                    return {};
+                batch = std::move(checked.front());
+                checked.pop_front();
+            }
+            for (size_t i = 0; i < batch->rows.size(); ++i)
+                VK_TRY(store(batch->rows[i], batch->changed[i] != 0));
+            if (!batch->failure)
+                return batch->failure;
+        }
+    };
+    SerialWorker checker(4);  // declared after what its tasks use: dropped first
+    auto handOver = [&](std::shared_ptr<Batch> batch) {
+        checker.post([&, batch] {
+            const size_t count = batch->messages.size() / length;
+            batch->rows.reserve(count);
+            for (size_t i = 0; i < count && !failed; ++i) {
+                db::Row row = decoder.decode(batch->messages.data() + i * length);
+                bool changed = false;
+                if (Status s = check(row, changed); !s) {
+                    batch->failure = s;
+                    failed = true;
+                    break;
+                }
+                batch->rows.push_back(std::move(row));
+                batch->changed.push_back(changed);
+            }
+            batch->messages = {};
+            const std::lock_guard lock(mutex);
+            checked.push_back(std::move(batch));
+        });
+    };
+    auto batch = std::make_shared<Batch>();
+    while (!failed) {
+        auto fetched = cursor.fetchMessage(batch->messages);
+        if (!fetched)
+            return fetched.error();
+        if (!*fetched)
+            break;
+        VK_TRY(counted());
+        if (batch->messages.size() / length == kRowsHandedOver) {
+            handOver(std::exchange(batch, std::make_shared<Batch>()));
+            VK_TRY(storeChecked());
+        }
+    }
+    if (!batch->messages.empty())
+        handOver(std::move(batch));
+    checker.wait();
+    return storeChecked();
 }
 
 } // namespace
@@ -80,14 +164,10 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
             return update.error();
         const int keyParameter = int(written.size());
 
-        VK_TRY(db::forEachRow(*cursor, [&](db::Row& row) -> Status {
-            if (control && (summary.rows & 1023) == 0)
-                VK_TRY(control->checkCancelled());
-            ++summary.rows;
-            BufferRow access(index, row);
-            if (Status v = rules->verifyRow(access); !v)
-                return failedAt(*rules, rowLabel(row, numberIndex), v.error());
-            if (!access.changed()) {
+        // A changed row is written back by this thread, on the cursor's attachment, and
+        // shown as the engine stored it (numeric scales, widths).
+        auto store = [&](db::Row& row, bool changed) -> Status {
+            if (!changed) {
                 if (visit)
                     visit(cursor->columns(), row);
                 return {};
@@ -104,7 +184,31 @@ Result<VerificationSummary> runVerification(const db::Database& db, int annex,
             if (visit)
                 visit(cursor->columns(), done->size() == row.size() ? *done : row);
             return {};
-        }));
+        };
+        auto check = [&](db::Row& row, bool& changed) -> Status {
+            BufferRow access(index, row);
+            if (Status v = rules->verifyRow(access); !v)
+                return failedAt(*rules, rowLabel(row, numberIndex), v.error());
+            changed = access.changed();
+            return {};
+        };
+        auto counted = [&]() -> Status {
+            if (control && (summary.rows & 1023) == 0)
+                VK_TRY(control->checkCancelled());
+            ++summary.rows;
+            return {};
+        };
+        db::RowDecoder decoder = cursor->decoder();
+        if (decoder.decodesAnywhere()) {
+            VK_TRY(checkOnTheOtherCore(*cursor, std::move(decoder), counted, check, store));
+        } else {
+            VK_TRY(db::forEachRow(*cursor, [&](db::Row& row) -> Status {
+                VK_TRY(counted());
+                bool changed = false;
+                VK_TRY(check(row, changed));
+                return store(row, changed);
+            }));
+        }
         return history::recordBatch(
             db, {rules->table(), company, exercise,
                  QStringLiteral("Vérification de l'%1 : lignes lues %2, modifiées %3")

@@ -20,9 +20,10 @@ struct VerificationSummary {
 
 // Shown every row once verified, exactly as stored (a changed row as the engine wrote it),
 // in NUMEROORDRE order, with the columns of the annex table: the file generation builds its
-// files and checks in the same pass instead of reading the rows again.
+// files and checks in the same pass instead of reading the rows again. The row is the
+// visitor's to keep (it may move it away).
 using VerifiedRowVisitor =
-    std::function<void(const std::vector<db::ColumnInfo>& columns, const db::Row& row)>;
+    std::function<void(const std::vector<db::ColumnInfo>& columns, db::Row& row)>;
 
 // Normalises and recomputes every row of one annex (1 to 7) of a company and exercise,
 // all or nothing: on failure the message names the annex and the row, and nothing of

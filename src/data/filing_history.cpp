@@ -6,6 +6,9 @@
 #include <QDir>
 
 #include <openssl/evp.h>
+#include <zstd.h>
+
+#include <optional>
 
 namespace vk::history {
 
@@ -25,10 +28,49 @@ QString sha256(const QByteArray& bytes)
         QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex());
 }
 
-// zlib's fastest level: the copies are packed on the other core while the generation reads
-// and verifies the annexes, where packing competes with the building of the files (1 against
-// 6: 0.30 s against 0.65 s, 5.9 MB against 4.6 MB stored for 40 MB of files).
+// Zstandard's level 1: the copies are packed on the other core while the generation reads
+// and verifies the annexes, where packing competes with the building of the files. For 40 MB
+// of annex files: 0.10 s and 4.6 MB stored, against zlib's fastest level 0.36 s and 5.9 MB.
 constexpr int kCompressionLevel = 1;
+
+// How a copy is stored (COMPRESSE): Zstandard, zlib as written by earlier versions (still
+// read), or as is when packing would not make it smaller.
+const QString kZstd = QStringLiteral("Z");
+const QString kZlib = QStringLiteral("O");
+const QString kAsIs = QStringLiteral("N");
+
+QByteArray zstdPacked(const QByteArray& bytes)
+{
+    QByteArray packed(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), Qt::Uninitialized);
+    const size_t size = ZSTD_compress(packed.data(), size_t(packed.size()), bytes.constData(),
+                                      size_t(bytes.size()), kCompressionLevel);
+    if (ZSTD_isError(size) || qsizetype(size) >= bytes.size())
+        return {};
+    packed.truncate(qsizetype(size));
+    return packed;
+}
+
+// The stored bytes unpacked, when they unpack to the size recorded; empty otherwise (the
+// caller then reports the copy as altered).
+std::optional<QByteArray> unpacked(const QByteArray& stored, const QString& how, qint64 size)
+{
+    if (how == kAsIs)
+        return stored;
+    if (how == kZlib)
+        return qUncompress(stored);
+    if (how != kZstd)
+        return std::nullopt;
+    const unsigned long long declared = ZSTD_getFrameContentSize(stored.constData(),
+                                                                 size_t(stored.size()));
+    if (declared != static_cast<unsigned long long>(size))
+        return std::nullopt;  // never trust a damaged frame's size with an allocation
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    const size_t got = ZSTD_decompress(bytes.data(), size_t(bytes.size()), stored.constData(),
+                                       size_t(stored.size()));
+    if (ZSTD_isError(got) || got != size_t(size))
+        return std::nullopt;
+    return bytes;
+}
 
 } // namespace
 
@@ -36,8 +78,7 @@ void packFile(FiledFile& file)
 {
     if (!file.sha256.isEmpty())
         return;  // packed already, while the files were written
-    QByteArray packed = qCompress(file.bytes, kCompressionLevel);
-    file.packed = packed.size() < file.bytes.size() ? std::move(packed) : QByteArray();
+    file.packed = zstdPacked(file.bytes);
     file.sha256 = sha256(file.bytes);
 }
 
@@ -88,8 +129,7 @@ Result<int> recordFiling(const db::Database& db, const FilingRecord& given)
                 .bind(QStringLiteral("name"), file.name)
                 .bind(QStringLiteral("size"), qlonglong(file.bytes.size()))
                 .bind(QStringLiteral("sha"), file.sha256)
-                .bind(QStringLiteral("compressed"),
-                      compressed ? QStringLiteral("O") : QStringLiteral("N"))
+                .bind(QStringLiteral("compressed"), compressed ? kZstd : kAsIs)
                 .bind(QStringLiteral("content"), compressed ? file.packed : file.bytes);
             auto done = insert->execute();
             if (!done)
@@ -160,15 +200,15 @@ Result<QStringList> restoreFiling(const db::Database& db, int number, const QStr
             return Error::of(QStringLiteral("Dépôt n° %1 : nom de fichier refusé « %2 ».")
                                  .arg(number)
                                  .arg(name));
-        QByteArray bytes = row[4].toByteArray();
-        if (row[3].toString() == QLatin1String("O"))
-            bytes = qUncompress(bytes);
-        if (bytes.size() != row[1].toLongLong() || sha256(bytes) != row[2].toString().trimmed())
+        auto bytes = unpacked(row[4].toByteArray(), row[3].toString(),
+                                    row[1].toLongLong());
+        if (!bytes || bytes->size() != row[1].toLongLong()
+            || sha256(*bytes) != row[2].toString().trimmed())
             return Error::of(QStringLiteral("Dépôt n° %1 : le fichier « %2 » conservé est "
                                             "altéré (taille ou SHA-256 différents).")
                                  .arg(number)
                                  .arg(name));
-        files.push_back({name, std::move(bytes)});
+        files.push_back({name, std::move(*bytes)});
     }
     if (!QDir().mkpath(directory))
         return Error::of(QStringLiteral("Impossible de créer le répertoire « %1 ».")

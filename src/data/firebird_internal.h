@@ -123,8 +123,9 @@ struct CursorHandle {
 
 // Conversion between QVariant values and engine message buffers.
 std::vector<ColumnInfo> describeColumns(Firebird::IMessageMetadata* meta, FbStatus& status);
-Row decodeRow(Connection& conn, const MessageLayout& layout, const unsigned char* buffer,
-              const std::vector<ColumnInfo>& columns, FbStatus& status,
+// Without a connection (another thread's decoding) a blob column decodes as null.
+Row decodeRow(Connection* conn, const MessageLayout& layout, const unsigned char* buffer,
+              const std::vector<ColumnInfo>& columns, FbStatus* status,
               LastTexts* lastTexts = nullptr);
 // Input metadata fitting the bound values (a reference the caller releases), with the
 // statement's input buffer (prepared.inBuffer) filled.

@@ -189,8 +189,8 @@ void MessageLayout::read(IMessageMetadata* meta, FbStatus& status)
 namespace {
 
 // Column i of a message, not null.
-QVariant decodeValue(Connection& conn, const MessageLayout& layout, const unsigned char* buffer,
-                     const std::vector<ColumnInfo>& columns, unsigned i, FbStatus& status)
+QVariant decodeValue(Connection* conn, const MessageLayout& layout, const unsigned char* buffer,
+                     const std::vector<ColumnInfo>& columns, unsigned i, FbStatus* status)
 {
     const ColumnInfo& c = columns[i];
     const unsigned char* p = buffer + layout.offsets[i];
@@ -244,7 +244,10 @@ QVariant decodeValue(Connection& conn, const MessageLayout& layout, const unsign
         break;
     }
     case SQL_BOOLEAN: v = bool(*p); break;
-    case SQL_BLOB: v = readBlob(conn, readAs<ISC_QUAD>(p), c.subType, status); break;
+    case SQL_BLOB:  // read through the attachment: never decoded without one
+        if (conn && status)
+            v = readBlob(*conn, readAs<ISC_QUAD>(p), c.subType, *status);
+        break;
     default: break;  // SQL_NULL and types this program never declares
     }
     return v;
@@ -252,8 +255,8 @@ QVariant decodeValue(Connection& conn, const MessageLayout& layout, const unsign
 
 } // namespace
 
-Row decodeRow(Connection& conn, const MessageLayout& layout, const unsigned char* buffer,
-              const std::vector<ColumnInfo>& columns, FbStatus& status, LastTexts* lastTexts)
+Row decodeRow(Connection* conn, const MessageLayout& layout, const unsigned char* buffer,
+              const std::vector<ColumnInfo>& columns, FbStatus* status, LastTexts* lastTexts)
 {
     Row row(columns.size());
     if (lastTexts && lastTexts->values.size() != columns.size()) {

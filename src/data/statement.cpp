@@ -3,6 +3,9 @@
 #include "firebird_internal.h"
 #include "interruption.h"
 
+#include <algorithm>
+#include <memory>
+
 using namespace Firebird;
 
 namespace vk::db {
@@ -83,10 +86,69 @@ Result<std::optional<Row>> Cursor::fetch()
             m_h->atEnd = true;
             return std::optional<Row>();
         }
-        return std::optional<Row>(decodeRow(*m_h->prepared->conn, m_h->prepared->outLayout,
-                                            m_h->buffer.data(), m_h->columns, status,
+        return std::optional<Row>(decodeRow(m_h->prepared->conn.get(), m_h->prepared->outLayout,
+                                            m_h->buffer.data(), m_h->columns, std::addressof(status),
                                             &m_h->lastTexts));
     });
+}
+
+namespace {
+
+// Messages kept one after another start on 8-byte boundaries, as the engine's own buffers do.
+size_t messageStride(size_t length) { return (length + 7) & ~size_t(7); }
+
+} // namespace
+
+Result<bool> Cursor::fetchMessage(std::vector<unsigned char>& messages)
+{
+    if (!m_h || m_h->atEnd)
+        return false;
+    return guarded([&](FbStatus& status) -> Result<bool> {
+        const size_t at = messages.size();
+        messages.resize(at + messageStride(m_h->buffer.size()));
+        if (m_h->rs->fetchNext(&status, messages.data() + at) != IStatus::RESULT_OK) {
+            messages.resize(at);
+            m_h->atEnd = true;
+            return false;
+        }
+        return true;
+    });
+}
+
+// ---- RowDecoder ----
+
+struct RowDecoderState {
+    std::vector<ColumnInfo> columns;
+    MessageLayout layout;
+    LastTexts lastTexts;
+};
+
+RowDecoder::RowDecoder() : m_s(std::make_unique<RowDecoderState>()) {}
+RowDecoder::~RowDecoder() = default;
+RowDecoder::RowDecoder(RowDecoder&&) noexcept = default;
+RowDecoder& RowDecoder::operator=(RowDecoder&&) noexcept = default;
+
+bool RowDecoder::decodesAnywhere() const
+{
+    return std::none_of(m_s->columns.begin(), m_s->columns.end(),
+                        [](const ColumnInfo& c) { return c.sqlType == SQL_BLOB; });
+}
+
+size_t RowDecoder::messageLength() const { return messageStride(m_s->layout.length); }
+
+Row RowDecoder::decode(const unsigned char* message)
+{
+    return decodeRow(nullptr, m_s->layout, message, m_s->columns, nullptr, &m_s->lastTexts);
+}
+
+RowDecoder Cursor::decoder() const
+{
+    RowDecoder d;
+    if (m_h) {
+        d.m_s->columns = m_h->columns;
+        d.m_s->layout = m_h->prepared->outLayout;
+    }
+    return d;
 }
 
 // ---- Statement ----
@@ -156,7 +218,7 @@ Result<Row> Statement::execute()
         inMeta->release();
         if (out.empty())
             return Row();
-        return decodeRow(conn, p.outLayout, out.data(), m_h->columns, status);
+        return decodeRow(&conn, p.outLayout, out.data(), m_h->columns, std::addressof(status));
     });
 }
 

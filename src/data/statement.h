@@ -50,6 +50,28 @@ struct RowSet {
     QVariant value(size_t row, const QString& column) const;
 };
 
+struct RowDecoderState;
+
+// Decodes the rows of one result set from the messages the engine sent (Cursor::fetchMessage):
+// a reader hands them to another core instead of decoding them itself. Holds nothing of the
+// engine, so it may work on any thread, one at a time; a blob column, read through the
+// attachment, decodes as null: decodesAnywhere() is false when the result set has one.
+class RowDecoder {
+public:
+    RowDecoder();
+    ~RowDecoder();
+    RowDecoder(RowDecoder&&) noexcept;
+    RowDecoder& operator=(RowDecoder&&) noexcept;
+
+    bool decodesAnywhere() const;
+    size_t messageLength() const;
+    Row decode(const unsigned char* message);
+
+private:
+    friend class Cursor;
+    std::unique_ptr<RowDecoderState> m_s;
+};
+
 // An open result set. Fetching is lazy: rows come from the engine as asked.
 class Cursor {
 public:
@@ -61,6 +83,10 @@ public:
     const std::vector<ColumnInfo>& columns() const;
     // Next row, or an empty optional at the end.
     Result<std::optional<Row>> fetch();
+    // The next row as the engine sent it, appended to `messages` (decoder().messageLength()
+    // bytes, its message and a few bytes of alignment); false at the end.
+    Result<bool> fetchMessage(std::vector<unsigned char>& messages);
+    RowDecoder decoder() const;
     bool atEnd() const;
     void close();
 

@@ -141,8 +141,12 @@ void AnnexFileBuilder::add(const std::vector<db::ColumnInfo>& columns, const db:
         return;
     for (size_t i = 0; i < m_columnOf.size(); ++i)
         m_values[i] = m_columnOf[i] >= 0 ? row[size_t(m_columnOf[i])] : m_supplied[i];
-    if (m_lines.isEmpty())
+    if (m_lines.isEmpty()) {
+        // Room for the header, written in place once the count is known: the file is
+        // never copied whole.
         m_lines.reserve(qsizetype(m_layout.line.width + 2) * 1024);
+        m_lines.fill(' ', headerSize());
+    }
     if (!m_encoder.append(m_lines, m_layout.line, m_values, QString(), &m_sums)) {
         // The place is named only for the row at fault.
         const QString where = QStringLiteral("%1, N° d'ordre %2")
@@ -154,6 +158,8 @@ void AnnexFileBuilder::add(const std::vector<db::ColumnInfo>& columns, const db:
     }
     ++m_count;
 }
+
+qsizetype AnnexFileBuilder::headerSize() const { return m_format.annexHeader.width + 2; }
 
 Result<OutputFile> AnnexFileBuilder::finish()
 {
@@ -183,7 +189,13 @@ Result<OutputFile> AnnexFileBuilder::finish()
                               QStringLiteral("%1, enregistrement T (totaux)").arg(name));
     if (!last)
         return last.error();
-    return OutputFile{annexFileName(m_annex, m_company.exercise), *first + m_lines + *last};
+    QByteArray content = std::move(m_lines);
+    if (content.isEmpty())
+        content = *first;
+    else
+        content.replace(0, headerSize(), *first);
+    content += *last;
+    return OutputFile{annexFileName(m_annex, m_company.exercise), std::move(content)};
 }
 
 Result<OutputFile> buildAnnexFile(const db::Database& db, const FilingFormat& format, int annex,

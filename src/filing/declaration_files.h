@@ -50,6 +50,7 @@ public:
 
 private:
     Status mapColumns(const std::vector<db::ColumnInfo>& columns);
+    qsizetype headerSize() const;  // the E record and its line end
 
     const FilingFormat& m_format;
     const AnnexFileLayout& m_layout;

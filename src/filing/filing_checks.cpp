@@ -26,12 +26,12 @@ bool isDigits(QStringView text)
     return true;
 }
 
-QString rightTrimmed(const QString& text)
+QStringView rightTrimmed(QStringView text)
 {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1] == u' ')
         --end;
-    return text.left(end);
+    return text.first(end);
 }
 
 // The first character outside printable ASCII (control characters are refused by the writer).
@@ -85,7 +85,7 @@ public:
                      .arg(kind, annexName(annex), kindsText(allowed)));
             return;
         }
-        const QString id = rightTrimmed(stored);
+        const QStringView id = rightTrimmed(stored);
         if (kind == QLatin1String("2")) {
             if (id.size() != 8 || !isDigits(id))
                 warn(annex, ordre, kIdentifier,
@@ -98,14 +98,14 @@ public:
 private:
     // 7 digits and the key letter, then either nothing or the category letter and the
     // three digits of the secondary establishment.
-    void checkTaxIdentifier(int annex, int ordre, const QString& id)
+    void checkTaxIdentifier(int annex, int ordre, QStringView id)
     {
         const bool wellFormed = (id.size() == 8 || id.size() == 12)
-                                && isDigits(QStringView(id).left(7))
+                                && isDigits(id.left(7))
                                 && kKeyLetters.contains(id[7])
                                 && (id.size() == 8
                                     || (id[8] >= u'A' && id[8] <= u'Z'
-                                        && isDigits(QStringView(id).mid(9, 3))));
+                                        && isDigits(id.mid(9, 3))));
         if (!wellFormed) {
             warn(annex, ordre, kIdentifier,
                  QStringLiteral("le matricule fiscal « %1 » doit compter 7 chiffres et une "

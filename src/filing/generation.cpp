@@ -130,10 +130,10 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
             });
             batch.clear();
         };
-        auto visit = [&](const std::vector<db::ColumnInfo>& rowColumns, const db::Row& row) {
+        auto visit = [&](const std::vector<db::ColumnInfo>& rowColumns, db::Row& row) {
             if (!columns)
                 columns = std::make_shared<const std::vector<db::ColumnInfo>>(rowColumns);
-            batch.push_back(row);
+            batch.push_back(std::move(row));
             if (batch.size() == kRowsHandedOver)
                 handOver();
         };

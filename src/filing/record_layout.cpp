@@ -21,7 +21,7 @@ bool isControl(QChar c)
     return u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F);
 }
 
-bool isAscii(const QString& text)
+bool isAscii(QStringView text)
 {
     for (QChar c : text)
         if (c.unicode() >= 0x80)
@@ -72,7 +72,7 @@ QString millimesText(qint64 millimes, int width)
 
 RecordEncoder::RecordEncoder() : m_encoder(kCodePage) {}
 
-Status RecordEncoder::appendText(QByteArray& out, const QString& text)
+Status RecordEncoder::appendText(QByteArray& out, QStringView text)
 {
     // Plain ASCII is the same in Windows-1252: most fields never need the converter.
     if (isAscii(text)) {
@@ -99,7 +99,7 @@ Status RecordEncoder::appendText(QByteArray& out, const QString& text)
         QStringEncoder one(kCodePage);
         (void)QByteArray(one.encode(text.mid(i, len)));
         if (one.hasError())
-            bad = text.mid(i, len);
+            bad = text.mid(i, len).toString();
         i += len - 1;
     }
     return Error::of(QStringLiteral("le caractère « %1 » de « %2 » ne peut pas être écrit dans "
@@ -119,16 +119,19 @@ Status RecordEncoder::appendField(QByteArray& out, const LayoutField& field,
     case FieldKind::Code:
     case FieldKind::Text:
     case FieldKind::TrimmedText: {
-        QString text = value.isNull() ? QString() : value.toString();
-        if (!isAscii(text))
-            text = text.normalized(QString::NormalizationForm_C);
+        // Read through a view: the value's own string is never copied (a loop over a
+        // QString shared with the row would detach it, a copy per field).
+        QString held = value.isNull() ? QString() : value.toString();
+        if (!isAscii(held))
+            held = held.normalized(QString::NormalizationForm_C);
+        QStringView text = held;
         if (field.kind == FieldKind::TrimmedText)
             text = text.trimmed();
         for (QChar c : text)
             if (isControl(c))
                 return Error::of(QStringLiteral("le texte « %1 » contient un caractère de "
                                                 "contrôle (retour à la ligne, tabulation…)")
-                                     .arg(text.simplified()));
+                                     .arg(text.toString().simplified()));
         if (field.kind == FieldKind::Code) {
             if (text.trimmed().isEmpty())
                 return Error::of(QStringLiteral("valeur manquante (%1 caractères attendus)")
@@ -140,12 +143,12 @@ Status RecordEncoder::appendField(QByteArray& out, const LayoutField& field,
         }
         // Trailing blanks beyond the width are only the stored padding.
         qsizetype length = text.size();
-        if (length > field.width && QStringView(text).mid(field.width).trimmed().isEmpty())
+        if (length > field.width && text.mid(field.width).trimmed().isEmpty())
             length = field.width;
         if (length > field.width)
             return Error::of(QStringLiteral("le texte « %1 » dépasse %2 caractères")
                                  .arg(text.trimmed()).arg(field.width));
-        VK_TRY(appendText(out, length == text.size() ? text : text.left(length)));
+        VK_TRY(appendText(out, text.first(length)));
         out.append(field.width - length, ' ');
         return {};
     }

@@ -84,7 +84,7 @@ public:
 private:
     Status appendField(QByteArray& out, const LayoutField& field, const QVariant& value,
                        qint64* millimes);
-    Status appendText(QByteArray& out, const QString& text);
+    Status appendText(QByteArray& out, QStringView text);
     // n in decimal with leading zeros up to the width; returns its own digit count.
     static qsizetype appendDigits(QByteArray& out, qint64 n, int width);
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace vk;
 using history::HistoryLine;
 
@@ -205,6 +207,73 @@ TEST(FilingHistory, RestoresTheExactBytes)
         EXPECT_EQ(file.readAll(), f.bytes) << f.name.toStdString();
     }
     EXPECT_FALSE(history::restoreFiling(t.db(), *number + 1, out).ok());
+}
+
+// A set of another number holding the given copies (name, size, fingerprint, how it is
+// stored, stored bytes), as an earlier version or a damaged disk left it.
+void storeCopies(const db::Database& db, int number,
+                 const std::vector<std::tuple<QString, QByteArray, QString, QByteArray>>& copies)
+{
+    VK_ASSERT_OK(db.execute(
+        QStringLiteral("INSERT INTO DEPOT (NUMERO, DATEHEURE, UTILISATEUR, POSTE, SOCIETE, "
+                       "EXERCICE, TYPEDEPOT) VALUES (:n, CURRENT_TIMESTAMP, 'X', 'P', :c, 2025, "
+                       "'DECLARATION')"),
+        {{QStringLiteral("n"), number}, {QStringLiteral("c"), kCompany}}));
+    for (const auto& [name, bytes, how, stored] : copies)
+        VK_ASSERT_OK(db.execute(
+            QStringLiteral("INSERT INTO DEPOTFICHIER (NUMERO, NOMFICHIER, TAILLE, SHA256, "
+                           "COMPRESSE, CONTENU) VALUES (:n, :name, :size, :sha, :how, :stored)"),
+            {{QStringLiteral("n"), number},
+             {QStringLiteral("name"), name},
+             {QStringLiteral("size"), qlonglong(bytes.size())},
+             {QStringLiteral("sha"),
+              QString::fromLatin1(
+                  QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
+             {QStringLiteral("how"), how},
+             {QStringLiteral("stored"), stored}}));
+}
+
+// Copies packed by an earlier version (zlib) still come back; a packed copy whose bytes are
+// damaged, or whose frame announces another size than the one recorded, is refused and
+// nothing of its set is written.
+TEST(FilingHistory, ReadsEarlierCopiesAndRefusesDamagedOnes)
+{
+    test::TestDatabase t;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "L10001234567AM000" + QByteArray::number(i * 7919) + "\r\n";
+    history::FilingRecord record{kCompany, 2025, 0, history::kDeclarationFiling,
+                                 QStringLiteral("/tmp/depots"),
+                                 {{QStringLiteral("ANXEMP_1_25_1"), text}}};
+    auto number = history::recordFiling(t.db(), record);
+    VK_ASSERT_OK(number);
+    auto stored = t.db().scalar(QStringLiteral("SELECT CONTENU FROM DEPOTFICHIER WHERE NUMERO "
+                                               "= :n"),
+                                {{QStringLiteral("n"), *number}});
+    VK_ASSERT_OK(stored);
+    const QByteArray packed = stored->toByteArray();
+    ASSERT_LT(packed.size(), text.size() / 4);
+
+    const QString name = QStringLiteral("ANXEMP_1_25_1");
+    storeCopies(t.db(), 100, {{name, text, QStringLiteral("O"), qCompress(text)}});
+    QByteArray damaged = packed;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
+    storeCopies(t.db(), 101, {{name, text, QStringLiteral("Z"), damaged}});
+    storeCopies(t.db(), 102, {{name, text + "x", QStringLiteral("Z"), packed}});
+
+    const QString out = t.dir() + QStringLiteral("/again");
+    VK_ASSERT_OK(history::restoreFiling(t.db(), 100, out));
+    QFile file(out + u'/' + name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+
+    for (int bad : {101, 102}) {
+        const QString elsewhere = t.dir() + QStringLiteral("/bad%1").arg(bad);
+        auto refused = history::restoreFiling(t.db(), bad, elsewhere);
+        ASSERT_FALSE(refused.ok()) << bad;
+        EXPECT_TRUE(refused.error().message.contains(QStringLiteral("altéré"))) << bad;
+        EXPECT_FALSE(QFile::exists(elsewhere + u'/' + name)) << bad;
+    }
 }
 
 } // namespace
