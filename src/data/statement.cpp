@@ -86,8 +86,9 @@ Result<std::optional<Row>> Cursor::fetch()
             m_h->atEnd = true;
             return std::optional<Row>();
         }
-        return std::optional<Row>(decodeRow(m_h->prepared->conn.get(), m_h->prepared->outLayout,
-                                            m_h->buffer.data(), m_h->columns, std::addressof(status),
+        return std::optional<Row>(decodeRow(m_h->prepared->conn.get(),
+                                            m_h->prepared->outLayout, m_h->buffer.data(),
+                                            m_h->columns, std::addressof(status),
                                             &m_h->lastTexts));
     });
 }

@@ -187,6 +187,56 @@ TEST(AnnexVerification, ARowRefusedMidwayKeepsNothingAndIsNamed)
     EXPECT_TRUE(readRow(db, 2, "2025", 1).value("NETSERVIS").isNull());
 }
 
+// Rows enough for several hand-overs to the core that checks them: every row reaches the
+// visitor once, in its order and as stored (the changed ones with their new values), and a
+// row refused by the engine far into the annex keeps nothing and is named.
+TEST(AnnexVerification, ManyRowsAreShownInTheirOrderAsStoredAndARefusalFarInKeepsNothing)
+{
+    test::TestDatabase t;
+    const db::Database& db = t.db();
+    const int count = 700;
+    for (int n = 1; n <= count; ++n)
+        insertRow(db, 2, "2025", n, {{"MONTANTBRUT", n * 10}, {"RETENUESOPERES", 0}});
+    VK_ASSERT_OK(db.commit());
+
+    auto visitAll = [&](std::vector<std::pair<int, double>>& seen) {
+        return [&seen](const std::vector<db::ColumnInfo>& columns, db::Row& row) {
+            const int number = db::columnIndex(columns, "NUMEROORDRE");
+            const int net = db::columnIndex(columns, "NETSERVIS");
+            seen.emplace_back(row[size_t(number)].toInt(), row[size_t(net)].toDouble());
+        };
+    };
+    for (int run = 1; run <= 2; ++run) {
+        std::vector<std::pair<int, double>> seen;
+        auto summary = runVerification(db, 2, kCompany, "2025", visitAll(seen));
+        VK_ASSERT_OK(summary);
+        VK_ASSERT_OK(db.commit());
+        EXPECT_EQ(summary->rows, count);
+        EXPECT_EQ(summary->changedRows, run == 1 ? count : 0);
+        ASSERT_EQ(seen.size(), size_t(count)) << run;
+        for (int n = 1; n <= count; ++n) {
+            EXPECT_EQ(seen[size_t(n - 1)].first, n) << run;
+            EXPECT_DOUBLE_EQ(seen[size_t(n - 1)].second, n * 10.0) << run << " " << n;
+        }
+    }
+
+    for (int n = count + 1; n <= 2 * count; ++n)
+        insertRow(db, 2, "2026", n, {{"MONTANTBRUT", n * 10}, {"RETENUESOPERES", 0}});
+    VK_ASSERT_OK(db.commit());
+    VK_ASSERT_OK(db.executeRaw("ALTER TABLE ANNEXEII ADD CONSTRAINT CK_TEST_FAR "
+                               "CHECK (NETSERVIS IS NULL OR NETSERVIS <> 13000)"));
+    VK_ASSERT_OK(db.commit());
+    std::vector<std::pair<int, double>> seen;
+    auto refused = runVerification(db, 2, kCompany, "2026", visitAll(seen));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().message.contains("N° 1300"))
+        << refused.error().message.toStdString();
+    ASSERT_EQ(seen.size(), 1300u - count - 1);
+    EXPECT_EQ(seen.back().first, 1299);
+    for (int n : {count + 1, 1299, 1301, 2 * count})
+        EXPECT_TRUE(readRow(db, 2, "2026", n).value("NETSERVIS").isNull()) << n;
+}
+
 TEST(AnnexVerification, UnknownAnnexIsRefused)
 {
     test::TestDatabase t;
