@@ -455,7 +455,7 @@ Status Dataset::writeRow()
             for (const QString& c : *cols)
                 m_insertPlaces.push_back(size_t(columnIndex(c)));
         }
-        m_insert->clearBindings();
+        // Every parameter is bound again below: nothing of the previous row is left.
         for (size_t i = 0; i < m_insertPlaces.size(); ++i)
             m_insert->bindAt(int(i), m_buffer[m_insertPlaces[i]]);
         auto r = m_insert->execute();
@@ -532,7 +532,8 @@ Status Dataset::post()
     db::Row row = std::move(m_buffer);
     m_buffer.clear();
     if (m_state == State::Insert && m_lastPostedOnly) {
-        m_rows.assign(1, std::move(row));
+        m_rows.resize(1);
+        m_rows.front() = std::move(row);  // assign(1, row) would copy it
         m_keys.clear();
         m_current = 0;
         setState(State::Browse);

@@ -194,7 +194,8 @@ bool isEmptyCell(const QVariant& cell, const ValueOptions& options)
         return true;
     if (cell.typeId() != QMetaType::QString)
         return false;
-    const QString t = cell.toString().trimmed();
+    // Read in place: no copy of the cell's text for every cell of an import.
+    const QStringView t = QStringView(*static_cast<const QString*>(cell.constData())).trimmed();
     return t.isEmpty() || (options.nullText && t.compare(u"null", Qt::CaseInsensitive) == 0);
 }
 
