@@ -111,14 +111,24 @@ struct LastTexts {
     std::vector<QVariant> values;
 };
 
+// What decodes the rows of one result set: a cursor's, and a copy of it in each RowDecoder.
+struct RowDecoderState {
+    std::vector<ColumnInfo> columns;
+    MessageLayout layout;
+    LastTexts lastTexts;
+    Row decode(const unsigned char* message, Connection* conn = nullptr,
+               FbStatus* status = nullptr);
+};
+
 struct CursorHandle {
     std::shared_ptr<Prepared> prepared;
     Firebird::IResultSet* rs = nullptr;
-    std::vector<ColumnInfo> columns;
+    RowDecoderState rows;
     std::vector<unsigned char> buffer;
-    LastTexts lastTexts;
     bool atEnd = false;
     ~CursorHandle();
+    // The next message into `to`; false, and the cursor at its end, after the last row.
+    bool fetchNext(FbStatus& status, unsigned char* to);
 };
 
 // Conversion between QVariant values and engine message buffers.

@@ -69,27 +69,30 @@ Cursor& Cursor::operator=(Cursor&&) noexcept = default;
 const std::vector<ColumnInfo>& Cursor::columns() const
 {
     static const std::vector<ColumnInfo> none;
-    return m_h ? m_h->columns : none;
+    return m_h ? m_h->rows.columns : none;
 }
 
 bool Cursor::atEnd() const { return !m_h || m_h->atEnd; }
 
 void Cursor::close() { m_h.reset(); }
 
+bool CursorHandle::fetchNext(FbStatus& status, unsigned char* to)
+{
+    if (rs->fetchNext(&status, to) == IStatus::RESULT_OK)
+        return true;
+    atEnd = true;
+    return false;
+}
+
 Result<std::optional<Row>> Cursor::fetch()
 {
     if (!m_h || m_h->atEnd)
         return std::optional<Row>();
     return guarded([&](FbStatus& status) -> Result<std::optional<Row>> {
-        int rc = m_h->rs->fetchNext(&status, m_h->buffer.data());
-        if (rc != IStatus::RESULT_OK) {
-            m_h->atEnd = true;
+        if (!m_h->fetchNext(status, m_h->buffer.data()))
             return std::optional<Row>();
-        }
-        return std::optional<Row>(decodeRow(m_h->prepared->conn.get(),
-                                            m_h->prepared->outLayout, m_h->buffer.data(),
-                                            m_h->columns, std::addressof(status),
-                                            &m_h->lastTexts));
+        return std::optional<Row>(m_h->rows.decode(m_h->buffer.data(), m_h->prepared->conn.get(),
+                                                   std::addressof(status)));
     });
 }
 
@@ -107,22 +110,19 @@ Result<bool> Cursor::fetchMessage(std::vector<unsigned char>& messages)
     return guarded([&](FbStatus& status) -> Result<bool> {
         const size_t at = messages.size();
         messages.resize(at + messageStride(m_h->buffer.size()));
-        if (m_h->rs->fetchNext(&status, messages.data() + at) != IStatus::RESULT_OK) {
+        const bool fetched = m_h->fetchNext(status, messages.data() + at);
+        if (!fetched)
             messages.resize(at);
-            m_h->atEnd = true;
-            return false;
-        }
-        return true;
+        return fetched;
     });
 }
 
 // ---- RowDecoder ----
 
-struct RowDecoderState {
-    std::vector<ColumnInfo> columns;
-    MessageLayout layout;
-    LastTexts lastTexts;
-};
+Row RowDecoderState::decode(const unsigned char* message, Connection* conn, FbStatus* status)
+{
+    return decodeRow(conn, layout, message, columns, status, &lastTexts);
+}
 
 RowDecoder::RowDecoder() : m_s(std::make_unique<RowDecoderState>()) {}
 RowDecoder::~RowDecoder() = default;
@@ -137,17 +137,14 @@ bool RowDecoder::decodesAnywhere() const
 
 size_t RowDecoder::messageLength() const { return messageStride(m_s->layout.length); }
 
-Row RowDecoder::decode(const unsigned char* message)
-{
-    return decodeRow(nullptr, m_s->layout, message, m_s->columns, nullptr, &m_s->lastTexts);
-}
+Row RowDecoder::decode(const unsigned char* message) { return m_s->decode(message); }
 
 RowDecoder Cursor::decoder() const
 {
     RowDecoder d;
     if (m_h) {
-        d.m_s->columns = m_h->columns;
-        d.m_s->layout = m_h->prepared->outLayout;
+        d.m_s->columns = m_h->rows.columns;
+        d.m_s->layout = m_h->rows.layout;
     }
     return d;
 }
@@ -235,7 +232,8 @@ Result<Cursor> Statement::open()
         std::vector<unsigned char>& in = p.inBuffer;
         auto h = std::make_unique<CursorHandle>();
         h->prepared = m_h->prepared;
-        h->columns = m_h->columns;
+        h->rows.columns = m_h->columns;
+        h->rows.layout = p.outLayout;
         h->buffer.assign(p.outLayout.length, 0);
         try {
             h->rs = p.stmt->openCursor(&status, conn.tra(status), inMeta, in.data(), p.outMeta,

@@ -266,8 +266,7 @@ Result<Sheet> readSource(const QString& path, const ImportPlan& plan)
         return std::move(book->sheets.front());
     const Sheet* sheet = book->sheet(plan.sheet);
     if (!sheet)
-        return Error::of(QStringLiteral("La feuille « %1 » est introuvable dans le fichier « %2 ».")
-                             .arg(plan.sheet, shown(path)));
+        return sheetNotFound(plan.sheet, path);
     return *sheet;
 }
 

@@ -44,6 +44,12 @@ const Sheet* Workbook::sheet(const QString& name) const
     return nullptr;
 }
 
+Error sheetNotFound(const QString& sheetName, const QString& path)
+{
+    return Error::of(QStringLiteral("La feuille « %1 » est introuvable dans le fichier « %2 ».")
+                         .arg(sheetName, detail::shownName(path)));
+}
+
 Result<Workbook> readSpreadsheet(const QString& path)
 {
     QFileInfo info(path);

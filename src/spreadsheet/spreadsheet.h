@@ -44,8 +44,11 @@ struct Workbook {
 //  - .csv: ';', ',' or tab detected from the first lines; quoted fields may hold the
 //    separator, doubled quotes and line breaks; UTF-8 (with or without BOM), else
 //    Windows-1252. One sheet named after the file.
-// Errors are French and name the file (missing, unreadable, damaged, unknown type).
+// Errors are French and name the file (missing, unreadable, damaged, unknown type). A
+// workbook read has at least one sheet: a file without any is refused as damaged.
 Result<Workbook> readSpreadsheet(const QString& path);
+// The error of a sheet asked for by name that the file does not have.
+Error sheetNotFound(const QString& sheetName, const QString& path);
 
 // A sheet read on another thread and handed over in rows as they are read, so that an
 // import works on the first rows while the others are still being read.

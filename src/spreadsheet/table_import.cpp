@@ -459,18 +459,13 @@ Result<int> importFileWhileReading(const db::Database& db, const QString& path,
 
 Result<int> importFile(const db::Database& db, const QString& path, const TableImport& job)
 {
-    const QString file = QFileInfo(path).fileName();
     auto book = readSpreadsheet(path);
     if (!book)
         return book.error();
-    if (book->sheets.empty())
-        return Error::of(QStringLiteral("Le fichier « %1 » ne contient aucune feuille.").arg(file));
     const Sheet* sheet = job.sheet.isEmpty() ? &book->sheets.front() : book->sheet(job.sheet);
     if (!sheet)
-        return Error::of(
-            QStringLiteral("La feuille « %1 » est introuvable dans le fichier « %2 ».")
-                .arg(job.sheet, detail::shownName(path)));
-    return importSheet(db, *sheet, job, file);
+        return sheetNotFound(job.sheet, path);
+    return importSheet(db, *sheet, job, QFileInfo(path).fileName());
 }
 
 TableImport importByLetters(const QString& table, const std::vector<data::ImportColumn>& columns,

@@ -619,9 +619,7 @@ Status XlsxReader::handOver(const QString& sheetName, RowHandOver& out)
             return named.first.compare(sheetName, Qt::CaseInsensitive) == 0;
         });
         if (chosen == sheetParts.end())
-            return Error::of(
-                QStringLiteral("La feuille « %1 » est introuvable dans le fichier « %2 ».")
-                    .arg(sheetName, shownName(m_path)));
+            return sheetNotFound(sheetName, m_path);
     }
     out.named(chosen->first);
     Sheet sheet;
