@@ -1,6 +1,7 @@
 #include "filing_history.h"
 
 #include "saved_file.h"
+#include "serial_worker.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -93,16 +94,142 @@ std::future<void> packFilesAside(std::vector<FiledFile>& files)
     return std::async(std::launch::async, [&files] { packFiles(files); });
 }
 
-Result<int> recordFiling(const db::Database& db, const FilingRecord& given)
+namespace {
+
+Status insertCopy(db::Statement& insert, int number, const FiledFile& file)
 {
+    const bool compressed = !file.packed.isEmpty();
+    insert.clearBindings();
+    insert.bind(QStringLiteral("n"), number)
+        .bind(QStringLiteral("name"), file.name)
+        .bind(QStringLiteral("size"), qlonglong(file.bytes.size()))
+        .bind(QStringLiteral("sha"), file.sha256)
+        .bind(QStringLiteral("compressed"), compressed ? kZstd : kAsIs)
+        .bind(QStringLiteral("content"), compressed ? file.packed : file.bytes);
+    auto done = insert.execute();
+    if (!done)
+        return done.error().withContext(file.name);
+    return {};
+}
+
+Result<db::Statement> prepareCopyInsert(const db::Database& db)
+{
+    return db.prepare(QStringLiteral(
+        "INSERT INTO DEPOTFICHIER (NUMERO, NOMFICHIER, TAILLE, SHA256, COMPRESSE, CONTENU) "
+        "VALUES (:n, :name, :size, :sha, :compressed, :content)"));
+}
+
+} // namespace
+
+CopiesAhead::CopiesAhead(const db::Database& db)
+    : m_owner(db), m_worker(std::make_unique<SerialWorker>())
+{
+    m_worker->post([this] {
+        yieldToOtherThreads();  // the caller's own work goes first
+        auto attached = m_owner.attachAgain();
+        if (!attached)
+            return;  // recordFiling stores every copy itself
+        auto next = attached->scalar(
+            QStringLiteral("SELECT GEN_ID(GEN_DEPOT, 1) FROM RDB$DATABASE"));
+        if (!next)
+            return;
+        m_number = next->toInt();
+        m_db.emplace(std::move(*attached));
+    });
+}
+
+CopiesAhead::~CopiesAhead()
+{
+    finish();
+    if (!m_recorded)
+        discard();
+    m_worker.reset();
+}
+
+void CopiesAhead::store(const QString& name, const QByteArray& bytes)
+{
+    Copy* copy = &m_copies.emplace_back(Copy{FiledFile{name, bytes, {}, {}}});
+    m_worker->post([this, copy] {
+        packFile(copy->file);
+        if (!m_db || m_failed)
+            return;
+        Status s = m_db->runAtomically([&]() -> Status {
+            auto insert = prepareCopyInsert(*m_db);
+            if (!insert)
+                return insert.error();
+            return insertCopy(*insert, m_number, copy->file);
+        });
+        // A copy that could not be stored, and those after it, are stored with their set.
+        m_failed = !s;
+        copy->stored = bool(s);
+    });
+}
+
+void CopiesAhead::finish() { m_worker->wait(); }
+
+const CopiesAhead::Copy* CopiesAhead::copy(const QString& name) const
+{
+    for (const Copy& c : m_copies)
+        if (c.file.name == name)
+            return &c;
+    return nullptr;
+}
+
+void CopiesAhead::discard()
+{
+    m_worker->post([this] {
+        if (!m_db)
+            return;
+        // What cannot be deleted (a database whose history refuses it) stays unseen.
+        (void)m_db->runAtomically([&]() -> Status {
+            return m_db->execute(QStringLiteral("DELETE FROM DEPOTFICHIER WHERE NUMERO = :n"),
+                                 {{QStringLiteral("n"), m_number}});
+        });
+    });
+    m_worker->wait();
+}
+
+Result<int> recordFiling(const db::Database& db, const FilingRecord& given, CopiesAhead* ahead)
+{
+    if (ahead)
+        ahead->finish();
+    const int reserved = ahead ? ahead->m_number : 0;
     FilingRecord record = given;
-    packFiles(record.files);
+    std::vector<const FiledFile*> toStore;
+    for (FiledFile& file : record.files) {
+        const CopiesAhead::Copy* copy = ahead ? ahead->copy(file.name) : nullptr;
+        if (copy && copy->stored)
+            continue;
+        if (copy && !copy->file.sha256.isEmpty()) {
+            toStore.push_back(&copy->file);  // packed already
+        } else {
+            packFile(file);
+            toStore.push_back(&file);
+        }
+    }
     int number = 0;
     Status s = db.runAtomically([&]() -> Status {
-        auto next = db.scalar(QStringLiteral("SELECT GEN_ID(GEN_DEPOT, 1) FROM RDB$DATABASE"));
-        if (!next)
-            return next.error();
-        number = next->toInt();
+        if (reserved > 0) {
+            number = reserved;
+            // Before the set makes its copies unalterable: those stored ahead that it does
+            // not list go, and so does whatever a failed store may have left of the others.
+            for (const CopiesAhead::Copy& copy : ahead->m_copies) {
+                bool listed = false;
+                for (const FiledFile& file : record.files)
+                    listed = listed || file.name == copy.file.name;
+                if (!copy.stored || !listed)
+                    VK_TRY(db.execute(QStringLiteral("DELETE FROM DEPOTFICHIER WHERE NUMERO = "
+                                                     ":n AND NOMFICHIER = :name"),
+                                      {{QStringLiteral("n"), number},
+                                       {QStringLiteral("name"), copy.file.name}}));
+            }
+        } else {
+            auto next =
+                db.scalar(QStringLiteral("SELECT GEN_ID(GEN_DEPOT, 1) FROM RDB$DATABASE"));
+            if (!next)
+                return next.error();
+            number = next->toInt();
+        }
         auto poste = db.scalar(QStringLiteral("SELECT POSTE FROM HISTORIQUE_POSTE"));
         if (!poste)
             return poste.error();
@@ -117,28 +244,17 @@ Result<int> recordFiling(const db::Database& db, const FilingRecord& given)
              {QStringLiteral("month"), record.month > 0 ? QVariant(record.month) : QVariant()},
              {QStringLiteral("kind"), record.type},
              {QStringLiteral("dir"), QDir::toNativeSeparators(record.directory).left(1000)}}));
-        auto insert = db.prepare(QStringLiteral(
-            "INSERT INTO DEPOTFICHIER (NUMERO, NOMFICHIER, TAILLE, SHA256, COMPRESSE, CONTENU) "
-            "VALUES (:n, :name, :size, :sha, :compressed, :content)"));
+        auto insert = prepareCopyInsert(db);
         if (!insert)
             return insert.error();
-        for (const FiledFile& file : record.files) {
-            const bool compressed = !file.packed.isEmpty();
-            insert->clearBindings();
-            insert->bind(QStringLiteral("n"), number)
-                .bind(QStringLiteral("name"), file.name)
-                .bind(QStringLiteral("size"), qlonglong(file.bytes.size()))
-                .bind(QStringLiteral("sha"), file.sha256)
-                .bind(QStringLiteral("compressed"), compressed ? kZstd : kAsIs)
-                .bind(QStringLiteral("content"), compressed ? file.packed : file.bytes);
-            auto done = insert->execute();
-            if (!done)
-                return done.error().withContext(file.name);
-        }
+        for (const FiledFile* file : toStore)
+            VK_TRY(insertCopy(*insert, number, *file));
         return {};
     });
     if (!s)
         return s.error().withContext(QStringLiteral("Historique des dépôts"));
+    if (ahead)
+        ahead->m_recorded = true;
     return number;
 }
 
@@ -183,8 +299,11 @@ Result<std::vector<FiledSet>> readFilings(const db::Database& db, const QString&
 
 Result<QStringList> restoreFiling(const db::Database& db, int number, const QString& directory)
 {
-    auto rows = db.query(QStringLiteral("SELECT NOMFICHIER, TAILLE, SHA256, COMPRESSE, CONTENU "
-                                        "FROM DEPOTFICHIER WHERE NUMERO = :n ORDER BY NOMFICHIER"),
+    // Copies stored ahead of a set that was never recorded are not a set.
+    auto rows = db.query(QStringLiteral("SELECT F.NOMFICHIER, F.TAILLE, F.SHA256, F.COMPRESSE, "
+                                        "F.CONTENU FROM DEPOTFICHIER F JOIN DEPOT D ON "
+                                        "D.NUMERO = F.NUMERO WHERE F.NUMERO = :n ORDER BY "
+                                        "F.NOMFICHIER"),
                          {{QStringLiteral("n"), number}});
     if (!rows)
         return rows.error();

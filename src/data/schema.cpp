@@ -178,6 +178,15 @@ const std::vector<UpgradeStep>& upgradeSteps()
                                             QStringLiteral(":/sql/07_history.sql")));
              return history::installTriggers(db);
          }},
+        // A filing's copies may be stored ahead of their set, and deleted while it is not
+        // recorded.
+        {10,
+         [](const db::Database& db) {
+             return db.executeRaw(QStringLiteral(
+                 "CREATE OR ALTER TRIGGER DEPOTFICHIER_FIGE FOR DEPOTFICHIER ACTIVE BEFORE "
+                 "UPDATE OR DELETE POSITION 0 AS BEGIN IF (UPDATING OR EXISTS (SELECT 1 FROM "
+                 "DEPOT WHERE NUMERO = OLD.NUMERO)) THEN EXCEPTION HISTORIQUE_INALTERABLE; END"));
+         }},
     };
     return steps;
 }

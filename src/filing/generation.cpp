@@ -14,8 +14,6 @@
 #include <QFileInfo>
 
 #include <array>
-#include <deque>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -56,33 +54,8 @@ Status checkRequest(const GenerationRequest& request)
 struct Prepared {
     GenerationReport report;
     std::vector<OutputFile> files;
-    std::deque<history::FiledFile> packedAnnexes;  // a deque: their places stay as more come
-    // The last packing started, which waits for the one before it: one core packs while the
-    // other reads the next annex. Declared after the copies, so destroyed (waited for) first.
-    std::shared_future<void> packing;
-
-    void packAside(const OutputFile& f)
-    {
-        history::FiledFile* copy = &packedAnnexes.emplace_back(
-            history::FiledFile{f.name, f.content, {}, {}});
-        packing = std::async(std::launch::async, [copy, before = packing] {
-                      yieldToOtherThreads();
-                      if (before.valid())
-                          before.wait();
-                      history::packFile(*copy);
-                  }).share();
-    }
-
-    // The history's copy of a file, packed already when it is one of the annex files.
-    history::FiledFile filedCopy(const OutputFile& f)
-    {
-        if (packing.valid())
-            packing.wait();
-        for (history::FiledFile& packed : packedAnnexes)
-            if (packed.name == f.name)
-                return packed;
-        return {f.name, f.content, {}, {}};  // shared, not copied
-    }
+    // The history's copies of the annex files, stored while the next annexes are read.
+    std::unique_ptr<history::CopiesAhead> copies;
 };
 
 // Verification (when asked), recap, corrections, checks, then the files built in memory.
@@ -103,6 +76,8 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
         return {};
     };
 
+    if (request.keepInHistory)
+        out.copies = std::make_unique<history::CopiesAhead>(db);
     FilingChecks checks(format);
     checks.checkCompany(*company);
     RecapSums sums(format);
@@ -147,11 +122,10 @@ Status prepare(const db::Database& db, const GenerationRequest& request,
                                  QStringLiteral("*"), &control));
         }
         handOver();
-        aside.post([&out, &file = annexFiles[size_t(annex - 1)], builder,
-                    keep = request.keepInHistory] {
+        aside.post([&out, &file = annexFiles[size_t(annex - 1)], builder] {
             file = builder->finish();
-            if (keep && *file)
-                out.packAside(**file);
+            if (out.copies && *file)
+                out.copies->store((*file)->name, (*file)->content);
         });
     }
     aside.wait();
@@ -215,21 +189,13 @@ Result<GenerationReport> run(const db::Database& db, const GenerationRequest& re
     for (const OutputFile& f : prepared.files) {
         result.files << f.name;
         if (request.keepInHistory)
-            filed.files.push_back(prepared.filedCopy(f));
+            filed.files.push_back({f.name, f.content, {}, {}});  // shared, not copied
     }
-    // What is left to pack (the DECEMP_ file) is, on the other core, while the files are
-    // written.
-    std::future<void> packing;
-    if (request.keepInHistory)
-        packing = history::packFilesAside(filed.files);
-    Status written = writeFilesTogether(request.directory, prepared.files);
-    if (packing.valid())
-        packing.wait();
-    VK_TRY(written);
+    VK_TRY(writeFilesTogether(request.directory, prepared.files));
     // The new files are in place: their record in the history completes even after SIGTERM.
     InterruptionShield filesWritten;
     if (request.keepInHistory) {
-        auto number = history::recordFiling(db, filed);
+        auto number = history::recordFiling(db, filed, prepared.copies.get());
         if (!number)
             return number.error().withContext(
                 QStringLiteral("Les fichiers sont écrits mais ne sont pas conservés"));

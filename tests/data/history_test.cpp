@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,75 @@ TEST(FilingHistory, ReadsEarlierCopiesAndRefusesDamagedOnes)
         EXPECT_TRUE(refused.error().message.contains(QStringLiteral("altéré"))) << bad;
         EXPECT_FALSE(QFile::exists(elsewhere + u'/' + name)) << bad;
     }
+}
+
+// Copies stored ahead join their set under the number reserved for it (one the set does not
+// list goes, a file not given ahead is stored with the set); the copies of a set never
+// recorded go with their store, and are never a set meanwhile.
+TEST(FilingHistory, CopiesStoredAheadJoinTheirSetOrGoWithoutIt)
+{
+    test::TestDatabase t;
+    db::Database& db = t.db();
+    auto bytesOf = [](int seed) {
+        QByteArray bytes;
+        for (int i = 0; i < 4000; ++i)
+            bytes += "L1" + QByteArray::number(seed) + "0001234567AM000"
+                     + QByteArray::number(i * 7919 % 104729) + "\r\n";
+        return bytes;
+    };
+    auto copiesWithoutSet = [&] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM DEPOTFICHIER F WHERE NOT EXISTS "
+                                        "(SELECT 1 FROM DEPOT D WHERE D.NUMERO = F.NUMERO)"))
+            .valueOr(-1)
+            .toInt();
+    };
+    const QString a = QStringLiteral("ANXEMP_1_25_1"), b = QStringLiteral("ANXEMP_2_25_1");
+    {
+        history::CopiesAhead ahead(db);
+        ahead.store(a, bytesOf(1));
+        ahead.store(QStringLiteral("ANXEMP_3_25_1"), bytesOf(3));
+        ahead.store(b, bytesOf(2));
+        history::FilingRecord record{kCompany, 2025, 0, history::kDeclarationFiling, t.dir(),
+                                     {{QStringLiteral("DECEMP_25"), QByteArray("E0001\r\n")},
+                                      {a, bytesOf(1)},
+                                      {b, bytesOf(2)}}};
+        auto number = history::recordFiling(db, record, &ahead);
+        VK_ASSERT_OK(number);
+        auto sets = history::readFilings(db, kCompany, 2025);
+        VK_ASSERT_OK(sets);
+        ASSERT_EQ(sets->size(), 1u);
+        ASSERT_EQ(sets->front().files.size(), 3u);
+        const QString out = t.dir() + QStringLiteral("/again");
+        VK_ASSERT_OK(history::restoreFiling(db, *number, out));
+        for (const history::FiledFile& f : record.files) {
+            QFile file(out + u'/' + f.name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.name.toStdString();
+            EXPECT_EQ(file.readAll(), f.bytes) << f.name.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(out + QStringLiteral("/ANXEMP_3_25_1")));
+        EXPECT_EQ(copiesWithoutSet(), 0);
+        // Once recorded, its copies are as unalterable as any other.
+        EXPECT_FALSE(db.execute(QStringLiteral("DELETE FROM DEPOTFICHIER WHERE NUMERO = :n"),
+                                {{QStringLiteral("n"), *number}})
+                         .ok());
+        (void)db.rollbackRetaining();
+    }
+    int stored = 0;
+    {
+        history::CopiesAhead ahead(db);
+        ahead.store(a, bytesOf(4));
+        // Stored: on the store's own attachment, committed, yet no set.
+        for (int i = 0; i < 500 && copiesWithoutSet() == 0; ++i)
+            QThread::msleep(10);
+        stored = copiesWithoutSet();
+        auto number = db.scalar(QStringLiteral("SELECT MAX(NUMERO) FROM DEPOTFICHIER"));
+        VK_ASSERT_OK(number);
+        EXPECT_FALSE(history::restoreFiling(db, number->toInt(), t.dir() + QStringLiteral("/x"))
+                         .ok());
+        EXPECT_EQ(history::readFilings(db, kCompany).valueOr({}).size(), 1u);
+    }
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(copiesWithoutSet(), 0);
 }
 
 } // namespace

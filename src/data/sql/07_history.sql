@@ -3,7 +3,7 @@
 -- triggers HIS_<table>), and one summary entry (OPERATION 'LOT') per batch.
 -- HISTORIQUECOLONNE: the columns of an entry with their values before and after.
 -- DEPOT / DEPOTFICHIER: every set of filing files and every TEJ file written, with the
--- exact bytes of each file (zlib-compressed when that is smaller).
+-- exact bytes of each file (compressed when that is smaller).
 
 CREATE GENERATOR GEN_HISTORIQUE;
 
@@ -126,10 +126,12 @@ BEGIN
     EXCEPTION HISTORIQUE_INALTERABLE;
 END^
 
+-- A copy stored ahead of its set may be deleted until the set is recorded in DEPOT.
 CREATE TRIGGER DEPOTFICHIER_FIGE FOR DEPOTFICHIER ACTIVE BEFORE UPDATE OR DELETE POSITION 0
 AS
 BEGIN
-    EXCEPTION HISTORIQUE_INALTERABLE;
+    IF (UPDATING OR EXISTS (SELECT 1 FROM DEPOT WHERE NUMERO = OLD.NUMERO)) THEN
+        EXCEPTION HISTORIQUE_INALTERABLE;
 END^
 
 SET TERM ; ^
