@@ -1,6 +1,7 @@
 #include "cli_context.h"
 
 #include "database.h"
+#include "schema.h"
 
 #include <cstdio>
 
@@ -19,6 +20,11 @@ const db::Database* Context::database()
         auto db = db::Database::attach(m_settings.databasePath());
         if (!db) {
             fail(m_settings.connectionFailure(db.error()));
+            return nullptr;
+        }
+        // A database made by an earlier version gets what this one adds first.
+        if (Status s = schema::upgrade(*db); !s) {
+            fail(s.error());
             return nullptr;
         }
         m_db.emplace(std::move(db.value()));

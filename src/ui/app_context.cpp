@@ -1,5 +1,7 @@
 #include "app_context.h"
 
+#include "schema.h"
+
 #include <QWidget>
 
 namespace vk::ui {
@@ -22,6 +24,11 @@ Status AppContext::connect()
         const Error e = m_settings.connectionFailure(db.error());
         m_connectionError = e.message;
         return e;
+    }
+    // A database made by an earlier version gets what this one adds before any window uses it.
+    if (Status s = schema::upgrade(*db); !s) {
+        m_connectionError = s.error().message;
+        return s.error();
     }
     m_db = std::move(db.value());
     m_connectionError.clear();

@@ -1,4 +1,5 @@
 #include "cli_runner.h"
+#include "database.h"
 #include "test_database.h"
 
 #include <QDir>
@@ -68,6 +69,31 @@ TEST(CliDatabase, SqlPrintsRowsWithDatesAndStoredPrecisionAndCommitsOtherStateme
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.startsWith("Erreur SQL")) << bad.err.toStdString();
     EXPECT_TRUE(bad.out.isEmpty());
+}
+
+// A database made by an earlier version is brought up to date when a command opens it: the
+// filing history's copies may then be stored ahead of their set.
+TEST(CliDatabase, AnOlderDatabaseIsUpgradedWhenOpened)
+{
+    Workspace w;
+    ASSERT_EQ(runCli(w.with({"init-db"})).exitCode, 0);
+    for (const char* older :
+         {"CREATE OR ALTER TRIGGER DEPOTFICHIER_FIGE FOR DEPOTFICHIER ACTIVE BEFORE UPDATE OR "
+          "DELETE POSITION 0 AS BEGIN EXCEPTION HISTORIQUE_INALTERABLE; END",
+          "UPDATE PARAMETRESBASE SET VALEUR = '9' WHERE CLE = 'VERSION'"}) {
+        auto db = vk::db::Database::attach(w.dir.filePath("data/VESKARO.gdb"));
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db->executeRaw(QString::fromLatin1(older)).ok()) << older;
+        ASSERT_TRUE(db->close().ok());
+    }
+    auto version = runCli(w.with({"sql", "select VALEUR from PARAMETRESBASE where CLE = "
+                                         "'VERSION'"}));
+    ASSERT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_NE(version.out, "VALEUR\n9\n");
+    auto trigger = runCli(w.with({"sql", "select count(*) from RDB$TRIGGERS where "
+                                         "RDB$TRIGGER_NAME = 'DEPOTFICHIER_FIGE' and "
+                                         "RDB$TRIGGER_SOURCE containing 'EXISTS'"}));
+    EXPECT_EQ(trigger.out, "COUNT\n1\n");
 }
 
 TEST(CliDatabase, ConfigurationFailuresAreFrenchMessagesWithAnExitStatus)
