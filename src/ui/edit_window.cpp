@@ -552,6 +552,31 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool EditWindow::saveAndKeepEditing()
+{
+    if (m_dataset.isEditing()) {
+        bool dropped = false;
+        const QMetaObject::Connection watch = connect(
+            &m_dataset, &data::Dataset::rowRemoved, this, [&dropped] { dropped = true; });
+        const bool saved = saveRow(this, m_dataset);
+        disconnect(watch);
+        if (!saved)
+            return false;
+        if (dropped) {
+            m_accepted = false;  // nothing left here to save
+            closeWindow(this);
+            return false;
+        }
+    }
+    if (Status s = m_dataset.edit(); !s) {
+        showError(this, s.error());
+        return false;
+    }
+    for (const auto& [column, binding] : m_bindings)
+        load(column);  // a reload brought the stored values
+    return true;
+}
+
 void EditWindow::closeEvent(QCloseEvent* event)
 {
     if (m_accepted) {

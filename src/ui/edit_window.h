@@ -71,6 +71,12 @@ public:
     bool commitFocusedField();
 
 protected:
+    // Saves the row through saveRow() (a row changed elsewhere is overwritten or reloaded, as
+    // the user says) and keeps it in edit, the fields showing it as stored. False when it is
+    // not back in edit: the user has been told, or goes on typing; a row deleted elsewhere and
+    // reloaded is gone, and the window closes.
+    bool saveAndKeepEditing();
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -13,6 +13,7 @@
 #include "register_window.h"
 #include "tej_generation_window.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <deque>
 
 using namespace vk;
 using namespace vk::test;
@@ -283,6 +286,84 @@ TEST(MonthlyWindows, ListSearchMatchesNumberPrefixesAsTypedText)
         EXPECT_EQ(s.list->model()->rowCount(), rows);
     }
     EXPECT_TRUE(s.messages.texts().isEmpty()) << s.messages.last().toStdString();
+}
+
+// A save that meets a change made on another workstation asks, as every register does: go on
+// typing, or reload the row (shown as stored, still in edit), or overwrite it; no error follows.
+TEST(MonthlyWindows, RowsChangedOnAnotherWorkstationAreReloadedOrOverwrittenAsAsked)
+{
+    std::deque<bool> answers;  // to the questions, in turn
+    QStringList questions, others;
+    Session s;
+    ui::setMessageHook([&](ui::MessageKind kind, const QString&, const QString& text) {
+        if (kind != ui::MessageKind::Question) {
+            others << text;
+            return true;
+        }
+        questions << text;
+        const bool answer = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return answer;
+    });
+    const db::Database other = s.t.attachAgain();
+    auto elsewhere = [&other](const QString& sql) {
+        VK_ASSERT_OK(other.execute(sql));
+        VK_ASSERT_OK(other.commitRetaining());
+    };
+    auto stored = [&other](const QString& sql) {
+        return other.scalar(sql).valueOr(QVariant()).toString();
+    };
+    auto choice = [](ui::EditWindow* window, const char* column) {
+        auto* combo = qobject_cast<QComboBox*>(window->field(column));
+        return combo ? combo->currentData().toString() : QString();
+    };
+
+    s.openList();
+    ASSERT_TRUE(s.list->dataset().locate("NUMERO", 1));  // February, initial filing
+    click(s.list, "Modifier");
+    monthly::DeclarationWindow* d = s.declaration();
+    ASSERT_NE(d, nullptr);
+    VK_ASSERT_OK(d->setValue("CODEACTE", 1));
+    elsewhere("UPDATE DECLARATIONMOIS SET MOIS = 5 WHERE NUMERO = 1");
+    const QString declaration = "SELECT MOIS || '/' || CODEACTE FROM DECLARATIONMOIS "
+                                "WHERE NUMERO = 1";
+
+    answers = {false, false};  // neither overwrite nor reload: the typing goes on
+    click(d, "Ajout Ligne");
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions[0].contains("MOIS : « 5 »")) << questions[0].toStdString();
+    EXPECT_EQ(d->lineWindow(), nullptr);
+    EXPECT_EQ(d->dataset().state(), data::Dataset::State::Edit);
+    EXPECT_EQ(choice(d, "CODEACTE"), "1");
+    EXPECT_EQ(stored(declaration), "5/0");
+
+    answers = {false, true};  // reload: the stored row is shown, and the line is added to it
+    click(d, "Ajout Ligne");
+    EXPECT_EQ(questions.size(), 4);
+    EXPECT_EQ(d->dataset().state(), data::Dataset::State::Edit);
+    EXPECT_EQ(choice(d, "MOIS"), "5");
+    EXPECT_EQ(choice(d, "CODEACTE"), "0");
+    monthly::CertificateLineWindow* line = d->lineWindow();
+    ASSERT_NE(line, nullptr);
+    click(line, "fermer");
+    EXPECT_EQ(stored(declaration), "5/0");
+
+    // The line window's save: the user overwrites, keeping the other workstation's address.
+    emit d->linesGrid()->view()->doubleClicked(d->linesGrid()->model()->index(0, 0));
+    settle();
+    line = d->lineWindow();
+    ASSERT_NE(line, nullptr);
+    type(line, "NOMRAISON", "TAPE ICI");
+    elsewhere("UPDATE LIGNEDECLARATON SET ADRESSE = 'AILLEURS' WHERE NUMERO = 1");
+    answers = {true};
+    click(line, "Ajouter Ligne Détail");
+    EXPECT_EQ(questions.size(), 5);
+    EXPECT_NE(line->operationWindow(), nullptr);
+    EXPECT_EQ(shown(line, "ADRESSE"), "AILLEURS");
+    EXPECT_EQ(stored("SELECT NOMRAISON || '/' || ADRESSE FROM LIGNEDECLARATON WHERE NUMERO = 1"),
+              "TAPE ICI/AILLEURS");
+    EXPECT_TRUE(others.isEmpty()) << others.join('\n').toStdString();
 }
 
 TEST(MonthlyWindows, JournalCertificatesComeInThroughTheSelectionWindowOnce)

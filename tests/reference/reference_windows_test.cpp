@@ -280,6 +280,22 @@ TEST(WithholdingTypes, NumberSearchFootersAndImport)
     EXPECT_EQ(f.count("SELECT COUNT(*) FROM PIEDDECLARATION WHERE NUMEROPAGE = 5 "
                       "AND NBRLIGNE = 2"),
               1);
+    // Changed meanwhile on another workstation: the save asks, and "Oui" puts the typed text
+    // over the stored footer, whose other values stay.
+    tabs->setCurrentIndex(1);
+    click(footers, "ModifierPied");
+    footers->findChild<QPlainTextEdit*>("TEXTE")->setPlainText("LE GERANT");
+    const db::Database other = f.t.attachAgain();
+    VK_ASSERT_OK(other.execute("UPDATE PIEDDECLARATION SET NBRLIGNE = 3 WHERE NUMEROPAGE = 5"));
+    VK_ASSERT_OK(other.commitRetaining());
+    messages.clear();
+    tabs->setCurrentIndex(0);
+    test::settle();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.last().contains("NBRLIGNE : « 3 »")) << messages.last().toStdString();
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM PIEDDECLARATION WHERE NUMEROPAGE = 5 "
+                      "AND NBRLIGNE = 3 AND TEXTE = 'LE GERANT'"),
+              1);
 
     // Import from another database: the box runs it and the list shows the result.
     test::TestDatabase source;

@@ -149,7 +149,7 @@ void DeclarationWindow::buildDetail()
     connect(m_linesGrid, &ui::DetailGrid::entered, this, [this] {
         if (m_declarations.state() == data::Dataset::State::Insert)
             if (Status s = storeDeclaration(); !s)
-                ui::showError(this, s.error());
+                showFailure(this, s);
     });
     connect(m_linesGrid, &ui::DetailGrid::currentRowChanged, this,
             [this] { showOperationsOfCurrentLine(); });
@@ -232,9 +232,8 @@ Status DeclarationWindow::storeDeclaration()
 {
     if (!commitFocusedField())
         return Error::of(QStringLiteral("Corrigez d'abord la valeur saisie."));
-    if (m_declarations.isEditing())
-        VK_TRY(m_declarations.post());
-    VK_TRY(m_declarations.edit());
+    if (!saveAndKeepEditing())
+        return alreadyTold();
     // A number taken meanwhile by another workstation was replaced at the save.
     if (m_lines->param(QStringLiteral("num")).toInt() != number()) {
         VK_TRY(openLines());
@@ -253,7 +252,7 @@ void DeclarationWindow::addLine()
     if (s)
         s = m_lines->insert();
     if (!s) {
-        ui::showError(this, s.error());
+        showFailure(this, s);
         return;
     }
     openLineWindow();
@@ -271,7 +270,7 @@ void DeclarationWindow::modifyLine()
     if (s)
         s = m_lines->edit();
     if (!s) {
-        ui::showError(this, s.error());
+        showFailure(this, s);
         return;
     }
     openLineWindow();
@@ -329,7 +328,7 @@ void DeclarationWindow::reloadLines()
 void DeclarationWindow::addCancellation()
 {
     if (Status s = storeDeclaration(); !s) {
-        ui::showError(this, s.error());
+        showFailure(this, s);
         return;
     }
     const QVariantMap params{{QStringLiteral("num"), number()},
@@ -369,7 +368,7 @@ void DeclarationWindow::importDailyCertificates()
         return;
     }
     if (Status s = storeDeclaration(); !s) {
-        ui::showError(this, s.error());
+        showFailure(this, s);
         return;
     }
     QPointer<DeclarationWindow> self(this);
@@ -383,7 +382,7 @@ void DeclarationWindow::importDailyCertificates()
 void DeclarationWindow::importSpreadsheet()
 {
     if (Status s = storeDeclaration(); !s) {
-        ui::showError(this, s.error());
+        showFailure(this, s);
         return;
     }
     const QString path = QFileDialog::getOpenFileName(
@@ -396,7 +395,7 @@ void DeclarationWindow::importSpreadsheet()
 bool DeclarationWindow::importSpreadsheetFile(const QString& path)
 {
     if (Status s = storeDeclaration(); !s) {
-        ui::showError(this, s.error());
+        showFailure(this, s);
         return false;
     }
     auto summary = importCertificateFile(m_lines->database(), number(), path);

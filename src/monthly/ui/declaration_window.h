@@ -39,7 +39,9 @@ public:
     CertificateLineWindow* lineWindow() const { return m_lineWindow; }
     ui::RegisterWindow* selectionWindow() const { return m_selectionWindow; }
 
-    // Saves the pending insertion or change of the declaration and keeps it in edit.
+    // Saves the pending insertion or change of the declaration and keeps it in edit. A row
+    // changed elsewhere is overwritten or reloaded as the user says; a failure already told
+    // (alreadyTold()) is for showFailure(), which keeps quiet about it.
     Status storeDeclaration();
 
     void addLine();          // "Ajout Ligne"

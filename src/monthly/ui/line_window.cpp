@@ -308,9 +308,8 @@ Status CertificateLineWindow::saveLine()
 {
     if (!commitFocusedField())
         return Error::of(QStringLiteral("Corrigez d'abord la valeur saisie."));
-    if (m_lines.isEditing())
-        VK_TRY(m_lines.post());
-    VK_TRY(m_lines.edit());
+    if (!saveAndKeepEditing())
+        return alreadyTold();
     // A number taken meanwhile by another workstation was replaced at the save.
     if (m_operations->param(QStringLiteral("line")) != m_lines.value(QStringLiteral("NUMLIGNE")))
         return openOperations();
@@ -327,7 +326,7 @@ void CertificateLineWindow::addOperation()
     if (s)
         s = m_operations->insert();
     if (!s) {
-        ui::showError(this, s.error());
+        showFailure(this, s);
         return;
     }
     openOperationWindow();

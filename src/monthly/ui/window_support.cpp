@@ -8,6 +8,19 @@
 
 namespace vk::monthly {
 
+Error alreadyTold()
+{
+    Error e = Error::of(QStringLiteral("Enregistrement non effectué."));
+    e.cancelled = true;
+    return e;
+}
+
+void showFailure(QWidget* parent, const Status& status)
+{
+    if (!status && !status.error().cancelled)
+        ui::showError(parent, status.error());
+}
+
 void useValidateCommands(ui::EditWindow& window, const QString& closeCaption)
 {
     if (auto* ok = window.findChild<QPushButton*>(QStringLiteral("OK"))) {

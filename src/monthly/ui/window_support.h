@@ -4,6 +4,7 @@
 
 #include "app_context.h"
 #include "edit_window.h"
+#include "result.h"
 
 #include <QString>
 #include <QVariant>
@@ -23,6 +24,12 @@ void useValidateCommands(ui::EditWindow& window, const QString& closeCaption);
 // A label beside a field with a picker showing what its code stands for (a country's name, an
 // operation's label), kept up to date as the code changes. `sql` reads the text with :code.
 QLabel* addLookupLabel(ui::EditWindow& window, const QString& column, const QString& sql);
+
+// The failure of a save the window has already spoken of, or that the user left to go on
+// typing (marked as stopped by the user, Error::cancelled): showFailure() keeps quiet about it.
+Error alreadyTold();
+// ui::showError() for any other failure.
+void showFailure(QWidget* parent, const Status& status);
 
 // A command button of a window's own.
 QPushButton* commandButton(QWidget* parent, const QString& caption, std::function<void()> action);

@@ -116,13 +116,12 @@ public:
             s = m_footers.setValue(QStringLiteral("NBRLIGNE"), *lines);
         if (s)
             s = m_footers.setValue(QStringLiteral("TEXTE"), m_text->toPlainText());
-        if (s)
-            s = m_footers.post();
         if (!s) {
             ui::showError(this, s.error());
             return false;
         }
-        return true;
+        // A reload after a change made elsewhere shows the stored footer (showCurrent).
+        return ui::saveRow(this, m_footers);
     }
 
 protected:

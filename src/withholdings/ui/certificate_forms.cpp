@@ -317,17 +317,8 @@ bool CertificateForm::saveHeader()
 {
     if (!commitFocusedField())
         return false;
-    data::Dataset& headers = dataset();
-    if (headers.isEditing()) {
-        if (Status s = headers.post(); !s) {
-            vk::ui::showError(this, s.error());
-            return false;
-        }
-    }
-    if (Status s = headers.edit(); !s) {
-        vk::ui::showError(this, s.error());
+    if (!saveAndKeepEditing())
         return false;
-    }
     if (Status s = reopenLines(); !s) {
         vk::ui::showError(this, s.error());
         return false;
