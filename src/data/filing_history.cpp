@@ -133,8 +133,12 @@ CopiesAhead::CopiesAhead(const db::Database& db)
             QStringLiteral("SELECT GEN_ID(GEN_DEPOT, 1) FROM RDB$DATABASE"));
         if (!next)
             return;
+        auto insert = prepareCopyInsert(*attached);
+        if (!insert)
+            return;
         m_number = next->toInt();
         m_db.emplace(std::move(*attached));
+        m_insert.emplace(std::move(*insert));
     });
 }
 
@@ -153,12 +157,8 @@ void CopiesAhead::store(const QString& name, const QByteArray& bytes)
         packFile(copy->file);
         if (!m_db || m_failed)
             return;
-        Status s = m_db->runAtomically([&]() -> Status {
-            auto insert = prepareCopyInsert(*m_db);
-            if (!insert)
-                return insert.error();
-            return insertCopy(*insert, m_number, copy->file);
-        });
+        Status s = m_db->runAtomically(
+            [&]() -> Status { return insertCopy(*m_insert, m_number, copy->file); });
         // A copy that could not be stored, and those after it, are stored with their set.
         m_failed = !s;
         copy->stored = bool(s);
@@ -197,15 +197,14 @@ Result<int> recordFiling(const db::Database& db, const FilingRecord& given, Copi
     FilingRecord record = given;
     std::vector<const FiledFile*> toStore;
     for (FiledFile& file : record.files) {
-        const CopiesAhead::Copy* copy = ahead ? ahead->copy(file.name) : nullptr;
-        if (copy && copy->stored)
+        // A copy given ahead was packed there, and stored unless that failed.
+        if (const CopiesAhead::Copy* copy = ahead ? ahead->copy(file.name) : nullptr) {
+            if (!copy->stored)
+                toStore.push_back(&copy->file);
             continue;
-        if (copy && !copy->file.sha256.isEmpty()) {
-            toStore.push_back(&copy->file);  // packed already
-        } else {
-            packFile(file);
-            toStore.push_back(&file);
         }
+        packFile(file);
+        toStore.push_back(&file);
     }
     int number = 0;
     Status s = db.runAtomically([&]() -> Status {

@@ -80,6 +80,7 @@ private:
 
     const db::Database& m_owner;
     std::optional<db::Database> m_db;  // the store's own attachment, used on its thread only
+    std::optional<db::Statement> m_insert;  // its INSERT of a copy, prepared once
     int m_number = 0;                  // reserved on that attachment; 0 if it could not be
     bool m_failed = false;             // a copy could not be stored: the others wait
     bool m_recorded = false;

@@ -63,8 +63,7 @@ EditWindow::EditWindow(AppContext& context, data::Dataset& dataset,
     setWindowTitle(descriptor.editCaption);
     setAttribute(Qt::WA_DeleteOnClose);
     buildUi();
-    for (auto& [column, binding] : m_bindings)
-        load(column);
+    loadAll();
     // Values that rules derive while a box is written (amounts that follow a rate) show at
     // once; the box being written is reloaded by commit() itself.
     connect(&m_dataset, &data::Dataset::valueChanged, this, [this](const QString& column) {
@@ -334,6 +333,12 @@ bool EditWindow::isFieldReadOnly(const QString& column) const
     return it != m_bindings.end() && it->second.readOnly;
 }
 
+void EditWindow::loadAll()
+{
+    for (const auto& [column, binding] : m_bindings)
+        load(column);
+}
+
 void EditWindow::load(const QString& column)
 {
     auto it = m_bindings.find(column);
@@ -572,8 +577,7 @@ bool EditWindow::saveAndKeepEditing()
         showError(this, s.error());
         return false;
     }
-    for (const auto& [column, binding] : m_bindings)
-        load(column);  // a reload brought the stored values
+    loadAll();  // a reload brought the stored values
     return true;
 }
 

@@ -94,6 +94,7 @@ private:
     void buildUi();
     QWidget* createWidget(const data::FormField& field);
     void load(const QString& column);
+    void loadAll();  // every box, from the row as the dataset holds it
     bool commit(const QString& column);
     void fieldLeft(const QString& column);
     void moveFocus(QWidget* from, int step);

@@ -1,6 +1,7 @@
 #include "window_support.h"
 
 #include "dialogs.h"
+#include "spreadsheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,9 +11,7 @@ namespace vk::monthly {
 
 Error alreadyTold()
 {
-    Error e = Error::of(QStringLiteral("Enregistrement non effectué."));
-    e.cancelled = true;
-    return e;
+    return imports::cancelledError(QStringLiteral("Enregistrement non effectué."));
 }
 
 void showFailure(QWidget* parent, const Status& status)
